@@ -1,0 +1,40 @@
+#include "drapeon/render_command.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <memory>
+
+#include "drapeon/cli_error.h"
+#include "drapeon/effect_renderer.h"
+#include "drapeon/option_parser.h"
+#include "drapeon/render_execution.h"
+#include "drapeon/scene_summary.h"
+
+namespace cli {
+
+int runRenderCommand(const std::vector<std::string>& args) {
+    const ParsedArgs parsed = parseArgs(args, renderOptionSpecs(), "drapeon render");
+    if (parsed.help) {
+        std::fputs(renderHelp().c_str(), stdout);
+        return 0;
+    }
+    RenderOptions options = readRenderOptions(parsed);
+    const SceneSummary scene = summarizeScene(options.scene);
+    checkSceneRenderable(scene);
+    if (options.geometryPath)
+        options.controls.geometryIndex = geometryIndexOfPath(scene, *options.geometryPath);
+    const RenderPlan plan = planRender(options);
+
+    std::unique_ptr<FrameRenderer> renderer = makeEffectRenderer(options, plan);
+    ProgressMeter progress(options.quiet ? nullptr : stderr, isatty(STDERR_FILENO) != 0,
+                           static_cast<int>(plan.jobs.size()), "drapeon render");
+    executeRender(options, plan, *renderer, progress);
+    if (!options.quiet) {
+        std::fprintf(stderr, "drapeon render: wrote %zu frame%s to %s\n", plan.jobs.size(),
+                     plan.jobs.size() == 1 ? "" : "s", options.out.c_str());
+    }
+    return 0;
+}
+
+}  // namespace cli
