@@ -13,9 +13,7 @@ void resetMesh(AlembicMesh& mesh) {
     mesh.geometryPath.clear();
 }
 
-void resetCamera(AlembicCamera& camera) {
-    camera = AlembicCamera{};
-}
+void resetCamera(AlembicCamera& camera) { camera = AlembicCamera{}; }
 
 void resetScene(AlembicScene& scene) {
     resetMesh(scene.mesh);
