@@ -126,7 +126,9 @@ SceneSummary summarizeScene(const std::string& path) {
             for (size_t i = object.numChildren(); i-- > 0;) stack.push_back(object.child(i));
         }
     } catch (const abc::Error& e) {
-        throw CliError("cannot read scene " + path + ": " + e.what());
+        const std::string why = e.what();
+        throw CliError(why.find(path) != std::string::npos ? "cannot read scene: " + why
+                                                            : "cannot read scene " + path + ": " + why);
     }
 
     std::vector<GeometryEntry> entries(kMaxMeshes);
@@ -160,7 +162,8 @@ void checkSceneRenderable(const SceneSummary& scene) {
 
 int geometryIndexOfPath(const SceneSummary& scene, const std::string& path) {
     for (const SceneMesh& m : scene.meshes) {
-        if (m.path == path) return m.index;
+        // The effect lists paths under the archive's top object ("ABC/a/b"); "/a/b" names the same.
+        if (m.path == path || (!path.empty() && path[0] == '/' && m.path == "ABC" + path)) return m.index;
     }
     std::string list;
     for (const SceneMesh& m : scene.meshes) list += (list.empty() ? "" : ", ") + printable(m.path);
