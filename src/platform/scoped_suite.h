@@ -6,7 +6,7 @@
 
 template <class Suite>
 class ScopedSuite {
-public:
+  public:
     explicit ScopedSuite(const SPBasicSuite* basic) : basic_(basic) {
         const void* table = nullptr;
         if (basic_ != nullptr && basic_->AcquireSuite != nullptr &&
@@ -28,7 +28,7 @@ public:
     const Suite* operator->() const { return suite_; }
     explicit operator bool() const { return suite_ != nullptr; }
 
-private:
+  private:
     const SPBasicSuite* basic_ = nullptr;
     const Suite* suite_ = nullptr;
 };
