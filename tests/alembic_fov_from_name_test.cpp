@@ -27,6 +27,8 @@ TEST(FieldOfViewFromName, ReadsPatternAndSuffix) {
         SCOPED_TRACE(c.name);
         const std::optional<float> fov = fieldOfViewFromName(c.name);
         ASSERT_EQ(fov.has_value(), c.fov.has_value());
-        if (fov) EXPECT_FLOAT_EQ(*fov, *c.fov);
+        if (fov) {
+            EXPECT_FLOAT_EQ(*fov, *c.fov);
+        }
     }
 }

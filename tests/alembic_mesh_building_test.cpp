@@ -50,7 +50,8 @@ TEST(MeshBuilding, FaceVaryingQuadsShareCornersWithTheSamePositionAndUV) {
     AlembicMesh mesh;
     buildFaceVarying({p, indices, counts, kIdentity}, uvs, mesh);
     ASSERT_EQ(mesh.vertices.size(), 6u);
-    EXPECT_EQ(triangleList(mesh), (std::vector<std::vector<uint32_t>>{{0, 1, 2}, {0, 2, 3}, {1, 4, 5}, {1, 5, 2}}));
+    EXPECT_EQ(triangleList(mesh),
+              (std::vector<std::vector<uint32_t>>{{0, 1, 2}, {0, 2, 3}, {1, 4, 5}, {1, 5, 2}}));
     EXPECT_EQ(mesh.vertices[2].uv_x, 1.0f);
     EXPECT_EQ(mesh.vertices[2].uv_y, 1.0f);
     EXPECT_EQ(mesh.vertices[0].normal_y, 1.0f);
@@ -132,10 +133,25 @@ TEST(MeshBuilding, HostileFaceCountsAndIndices) {
     };
     const int32_t kHuge = std::numeric_limits<int32_t>::max();
     const std::vector<Case> cases{
-        {"a two-corner face still occupies its corners", {0, 1, 0, 1, 2}, {2, 3}, {{0, 1, 2}}, {{0, 1, 2}}, {{0, 1, 2}}},
+        {"a two-corner face still occupies its corners",
+         {0, 1, 0, 1, 2},
+         {2, 3},
+         {{0, 1, 2}},
+         {{0, 1, 2}},
+         {{0, 1, 2}}},
         {"a negative count counts as no corners", {0, 1, 2}, {-5, 3}, {{0, 1, 2}}, {{0, 1, 2}}, {{0, 1, 2}}},
-        {"a face running past the index array", {0, 1, 2, 3, 0}, {3, 4}, {{0, 1, 2}}, {{0, 1, 2}}, {{0, 1, 2}}},
-        {"a huge count after valid faces", {0, 1, 2, 1, 2, 3}, {3, kHuge, 3}, {{0, 1, 2}, {1, 2, 3}}, {{0, 1, 2}}, {{0, 1, 2}}},
+        {"a face running past the index array",
+         {0, 1, 2, 3, 0},
+         {3, 4},
+         {{0, 1, 2}},
+         {{0, 1, 2}},
+         {{0, 1, 2}}},
+        {"a huge count after valid faces",
+         {0, 1, 2, 1, 2, 3},
+         {3, kHuge, 3},
+         {{0, 1, 2}, {1, 2, 3}},
+         {{0, 1, 2}},
+         {{0, 1, 2}}},
         {"indices beyond the positions", {0, 1, 9, 0, 2, 3}, {3, 3}, {{0, 2, 3}}, {{0, 2, 3}}, {{0, 2, 3}}},
         {"no faces at all", {}, {3}, {}, {}, {}},
     };

@@ -68,7 +68,8 @@ void meshJson(std::ostream& out, const AlembicMesh& mesh) {
     out << "{\"geometryPath\": ";
     string(out, mesh.geometryPath);
     out << ", \"loaded\": " << (mesh.loaded ? "true" : "false") << ", \"vertices\": " << mesh.vertices.size()
-        << ", \"triangles\": " << mesh.triangles.size() << ", \"originalFaces\": " << mesh.originalFaces.size()
+        << ", \"triangles\": " << mesh.triangles.size()
+        << ", \"originalFaces\": " << mesh.originalFaces.size()
         << ", \"wireframeVertices\": " << mesh.wireframeVertices.size()
         << ", \"wireframeFaces\": " << mesh.wireframeFaces.size() << ", \"positionSum\": ";
     numbers(out, positionSum, 3);
@@ -80,7 +81,8 @@ void meshJson(std::ostream& out, const AlembicMesh& mesh) {
     numbers(out, wireSum, 3);
     if (!mesh.vertices.empty()) {
         const MeshVertex& v = mesh.vertices.front();
-        const float first[8] = {v.pos_x, v.pos_y, v.pos_z, v.normal_x, v.normal_y, v.normal_z, v.uv_x, v.uv_y};
+        const float first[8] = {v.pos_x,    v.pos_y,    v.pos_z, v.normal_x,
+                                v.normal_y, v.normal_z, v.uv_x,  v.uv_y};
         out << ", \"firstVertex\": ";
         numbers(out, first, 8);
     }
@@ -120,7 +122,8 @@ bool parseIndex(const char* text, int& index) {
     char* end = nullptr;
     errno = 0;
     const long value = std::strtol(text, &end, 10);
-    if (end == text || *end != '\0' || errno == ERANGE || value < INT32_MIN || value > INT32_MAX) return false;
+    if (end == text || *end != '\0' || errno == ERANGE || value < INT32_MIN || value > INT32_MAX)
+        return false;
     index = static_cast<int>(value);
     return true;
 }
@@ -163,7 +166,8 @@ int runSceneDump(int argc, char** argv) {
             if (i + 1 >= argc) return usage(arg + " needs a value");
             const char* value = argv[++i];
             if (arg == "--time") {
-                if (!parseSeconds(value, seconds)) return usage("--time is not a number of seconds: " + std::string(value));
+                if (!parseSeconds(value, seconds))
+                    return usage("--time is not a number of seconds: " + std::string(value));
                 haveTime = true;
             } else if (!parseIndex(value, geometryIndex)) {
                 return usage("--geometry-index is not an integer: " + std::string(value));
