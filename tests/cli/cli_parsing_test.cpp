@@ -156,14 +156,15 @@ TEST(RenderOptions, MapsOptionsOntoControls) {
 
 TEST(CompTime, PlacesTheFirstFrameAtZero) {
     const Timebase b24 = timebaseForFps(24);
-    EXPECT_EQ(compTimeOfFrame(b24, 101, 101), 0);
-    EXPECT_EQ(static_cast<double>(compTimeOfFrame(b24, 125, 101)) / b24.scale, 1.0);
+    EXPECT_EQ(double(b24.scale) / b24.step, 24.0);
+    EXPECT_EQ(compFrameOfPlateFrame(b24, 101, 101), 0);
+    EXPECT_EQ(compFrameOfPlateFrame(b24, 125, 101), 24);
+    EXPECT_EQ(compFrameOfSeconds(b24, 0.5), 12);
     const Timebase ntsc = timebaseForFps(23.976);
     EXPECT_EQ(ntsc.scale, 24000);
     EXPECT_EQ(ntsc.step, 1001);
-    EXPECT_EQ(frameAtCompTime(b24, compTimeOfFrame(b24, 7, 3), 50), 54);
-    EXPECT_EQ(frameAtCompTime(b24, -1, 10), 9);
-    EXPECT_THROW(compTimeOfFrame(b24, 1000000000, -1000000000), CliError);
+    EXPECT_THROW(compFrameOfPlateFrame(b24, 1000000000, -1000000000), CliError);
+    EXPECT_THROW(compFrameOfSeconds(b24, 1e12), UsageError);
     EXPECT_THROW(timebaseForFps(0), UsageError);
 }
 

@@ -53,13 +53,13 @@ TEST(RenderPlan, PlacesTheLowestFrameOnDiskAtTimeZero) {
     EXPECT_EQ(plan.depth, BitDepth::k8);
     EXPECT_EQ(plan.jobs[0].platePath, dir / "plate.0102.png");
     EXPECT_EQ(plan.jobs[0].outPath, dir / "out.0102.png");
-    EXPECT_DOUBLE_EQ(double(plan.jobs[0].compTime) / plan.timebase.scale, 1.0 / 25);
-    EXPECT_DOUBLE_EQ(double(plan.jobs[1].compTime) / plan.timebase.scale, 2.0 / 25);
+    EXPECT_EQ(plan.jobs[0].compFrame, 1);
+    EXPECT_EQ(plan.jobs[1].compFrame, 2);
 
     o.startFrame = 100;
     o.bitDepth = BitDepth::k32;
     const RenderPlan shifted = planRender(o);
-    EXPECT_DOUBLE_EQ(double(shifted.jobs[0].compTime) / shifted.timebase.scale, 2.0 / 25);
+    EXPECT_EQ(shifted.jobs[0].compFrame, 2);
     EXPECT_EQ(shifted.depth, BitDepth::k32);
 }
 
@@ -75,8 +75,8 @@ TEST(RenderPlan, SequenceWithGaps) {
     o.frames = "4-5,9";
     const RenderPlan plan = planRender(o);
     ASSERT_EQ(plan.jobs.size(), 3u);
-    EXPECT_EQ(plan.jobs[0].compTime, 3 * plan.timebase.step);
-    EXPECT_EQ(plan.jobs[2].compTime, 8 * plan.timebase.step);
+    EXPECT_EQ(plan.jobs[0].compFrame, 3);
+    EXPECT_EQ(plan.jobs[2].compFrame, 8);
 }
 
 TEST(RenderPlan, RefusesWhatCannotWork) {
@@ -164,27 +164,27 @@ TEST(RenderPlan, HoldsAStillPlate) {
     o.time = 0.5;
     RenderPlan once = planRender(o);
     ASSERT_EQ(once.jobs.size(), 1u);
-    EXPECT_DOUBLE_EQ(double(once.jobs[0].compTime) / once.timebase.scale, 0.5);
+    EXPECT_EQ(once.jobs[0].compFrame, 12);
     o.time.reset();
     o.frames = "5-7";
     o.out = dir / "o.####.png";
     RenderPlan held = planRender(o);
     ASSERT_EQ(held.jobs.size(), 3u);
     EXPECT_EQ(held.jobs[2].platePath, dir / "still.png");
-    EXPECT_EQ(held.jobs[2].compTime, 2 * held.timebase.step);
+    EXPECT_EQ(held.jobs[2].compFrame, 2);
 }
 
 // Stands in for the effect: brightens red by the frame's time, fails on request.
 class FakeRenderer : public FrameRenderer {
   public:
-    int32_t failAt = -1;
+    int failAt = -1;
     std::atomic<int> calls{0};
     HostImage render(const FrameInputs& in) override {
         ++calls;
-        if (in.compTime == failAt) throw CliError("effect failed");
+        if (in.compFrame == failAt) throw CliError("effect failed");
         HostImage out = *in.plate;
         ArgbF p = out.pixel(0, 0);
-        p.r = in.compTime / 24000.0f;
+        p.r = in.compFrame / 24.0f;
         out.setPixel(0, 0, p);
         return out;
     }
@@ -200,7 +200,7 @@ TEST(RenderExecution, WritesEveryFrameAndNothingOnFailure) {
     ProgressMeter quiet(nullptr, false, 6, "t");
     executeRender(o, plan, fake, quiet);
     EXPECT_EQ(fake.calls, 6);
-    EXPECT_NEAR(readImage(dir / "out.0004.png").pixel(0, 0).r, 3 * 1000 / 24000.0f, 0.5f / 255);
+    EXPECT_NEAR(readImage(dir / "out.0004.png").pixel(0, 0).r, 3 / 24.0f, 0.5f / 255);
 
     // A failing frame leaves neither its output nor a temporary file, and stops the render.
     clitest::TempFolder dir2;
@@ -208,7 +208,7 @@ TEST(RenderExecution, WritesEveryFrameAndNothingOnFailure) {
     RenderOptions o2 = optionsFor(dir2);
     o2.threads = 1;
     FakeRenderer failing;
-    failing.failAt = 2 * 1000;
+    failing.failAt = 2;
     EXPECT_THROW(executeRender(o2, planRender(o2), failing, quiet), CliError);
     std::vector<std::string> files = dir2.list();
     EXPECT_EQ(std::count_if(files.begin(), files.end(),

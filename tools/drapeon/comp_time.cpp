@@ -2,14 +2,20 @@
 
 #include <cmath>
 #include <limits>
+#include <string>
 
 #include "drapeon/cli_error.h"
 
 namespace cli {
 namespace {
-bool nearlyWhole(double v, double tolerance) {
-    return std::fabs(v - std::round(v)) < tolerance;
+
+bool nearlyWhole(double v, double tolerance) { return std::fabs(v - std::round(v)) < tolerance; }
+
+bool timeFits(const Timebase& base, long long compFrame) {
+    const long long t = compFrame * base.step;
+    return t >= std::numeric_limits<int32_t>::min() && t <= std::numeric_limits<int32_t>::max();
 }
+
 }  // namespace
 
 Timebase timebaseForFps(double fps) {
@@ -20,26 +26,19 @@ Timebase timebaseForFps(double fps) {
     return {static_cast<int32_t>(std::lround(fps * 1000.0)), 1000};
 }
 
-int32_t compTimeOfFrame(const Timebase& base, int frame, int startFrame) {
-    const long long t = (static_cast<long long>(frame) - startFrame) * base.step;
-    if (t < std::numeric_limits<int32_t>::min() || t > std::numeric_limits<int32_t>::max())
+int compFrameOfPlateFrame(const Timebase& base, int frame, int startFrame) {
+    const long long n = static_cast<long long>(frame) - startFrame;
+    if (!timeFits(base, n))
         throw CliError("frame " + std::to_string(frame) + " is too far from the first frame " +
                        std::to_string(startFrame) + " for the host's time values");
-    return static_cast<int32_t>(t);
+    return static_cast<int>(n);
 }
 
-int32_t compTimeOfSeconds(const Timebase& base, double seconds) {
-    const double t = std::round(seconds * base.scale);
-    if (!std::isfinite(t) || t < std::numeric_limits<int32_t>::min() ||
-        t > std::numeric_limits<int32_t>::max())
+int compFrameOfSeconds(const Timebase& base, double seconds) {
+    const double n = std::round(seconds * base.scale / base.step);
+    if (!std::isfinite(n) || std::fabs(n) > 1e9 || !timeFits(base, static_cast<long long>(n)))
         throw UsageError("--time: " + std::to_string(seconds) + " seconds is out of range");
-    return static_cast<int32_t>(t);
-}
-
-int frameAtCompTime(const Timebase& base, int32_t time, int startFrame) {
-    const long long t = time;
-    const long long f = t >= 0 ? t / base.step : -((-t + base.step - 1) / base.step);
-    return static_cast<int>(startFrame + f);
+    return static_cast<int>(n);
 }
 
 }  // namespace cli

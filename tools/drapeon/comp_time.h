@@ -1,6 +1,6 @@
 // Where frames sit in composition time, as a host places imported footage: a sequence's first frame
-// at time 0, one frame per 1/fps. Times are host time values: value / scale seconds, one frame =
-// `step` units.
+// at time 0, one frame per 1/fps. A composition renders at whole frames: frame n is at host time
+// n x step, in units of 1/scale seconds.
 #pragma once
 
 #include <cstdint>
@@ -16,15 +16,11 @@ struct Timebase {
 // Throws UsageError for fps outside (0, 1000].
 Timebase timebaseForFps(double fps);
 
-// Composition time of plate frame `frame` when the plate's frame `startFrame` sits at time 0.
-// Throws CliError when the time does not fit the host's 32-bit time values.
-int32_t compTimeOfFrame(const Timebase& base, int frame, int startFrame);
+// Composition frame that shows plate frame `frame` when the plate's frame `startFrame` sits at time 0.
+// Throws CliError when its time does not fit the host's 32-bit time values.
+int compFrameOfPlateFrame(const Timebase& base, int frame, int startFrame);
 
-// Composition time of `seconds`, rounded to the nearest unit. Throws CliError when out of range.
-int32_t compTimeOfSeconds(const Timebase& base, double seconds);
-
-// The frame of a sequence placed with its `startFrame` at time 0 that shows at composition time
-// `time` (the frame whose interval holds it).
-int frameAtCompTime(const Timebase& base, int32_t time, int startFrame);
+// The composition frame at `seconds` (the nearest). Throws UsageError when out of range.
+int compFrameOfSeconds(const Timebase& base, double seconds);
 
 }  // namespace cli

@@ -11,7 +11,7 @@ namespace cli {
 struct FrameInputs {
     const HostImage* plate = nullptr;         // the layer the effect is applied to
     const HostImage* rewrapSource = nullptr;  // null without one
-    int32_t compTime = 0;                     // in the render plan's time base
+    int compFrame = 0;                        // composition frame (time = compFrame x time step)
 };
 
 class FrameRenderer {

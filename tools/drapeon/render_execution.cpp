@@ -38,7 +38,7 @@ void executeRender(const RenderOptions& options, const RenderPlan& plan, FrameRe
             source = readImage(job.rewrapPath, plan.depth);
             inputs.rewrapSource = &source;
         }
-        inputs.compTime = job.compTime;
+        inputs.compFrame = job.compFrame;
         const HostImage result = renderer.render(inputs);
         AtomicFile file(job.outPath, options.overwrite);
         writeImage(file.tempPath(), result);

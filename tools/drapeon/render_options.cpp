@@ -14,7 +14,7 @@ const std::vector<OptionSpec>& renderOptionSpecs() {
         {"frames", "RANGE", "plate frames to render: 7, 1-100, 1-100x2, 1-10,20 (default: all on disk)"},
         {"fps", "FPS", "composition frame rate (default 24)"},
         {"start-frame", "N", "plate frame placed at composition time 0 (default: lowest frame on disk)"},
-        {"time", "SECONDS", "composition time of a single-image plate (default 0)"},
+        {"time", "SECONDS", "composition time of a single-image plate, to the nearest frame (default 0)"},
         {"mode", "unwrap|rewrap", "Mode (default unwrap)"},
         {"style", "projection|wireframe", "Renderer Style (default projection)"},
         {"rewrap-source", "SEQ", "the UV texture that rewrap puts back on the mesh (rewrap mode)"},

@@ -93,8 +93,8 @@ RenderPlan planRender(const RenderOptions& o) {
         FrameJob job;
         job.frame = f;
         job.platePath = framePath(plate, f);
-        job.compTime = pf.stillTime ? compTimeOfSeconds(plan.timebase, o.time.value_or(0.0))
-                                    : compTimeOfFrame(plan.timebase, f, pf.startFrame);
+        job.compFrame = pf.stillTime ? compFrameOfSeconds(plan.timebase, o.time.value_or(0.0))
+                                     : compFrameOfPlateFrame(plan.timebase, f, pf.startFrame);
         job.outPath = framePath(out, f);
         plan.jobs.push_back(job);
     }
@@ -106,7 +106,7 @@ RenderPlan planRender(const RenderOptions& o) {
             const std::vector<int> onDisk = framesOnDiskOrThrow(source, "Rewrap Source");
             std::vector<int> wanted;
             for (FrameJob& job : plan.jobs) {
-                const int sf = frameAtCompTime(plan.timebase, job.compTime, onDisk.front());
+                const int sf = onDisk.front() + job.compFrame;
                 job.rewrapPath = framePath(source, sf);
                 wanted.push_back(sf);
             }

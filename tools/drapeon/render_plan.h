@@ -16,7 +16,7 @@ struct FrameJob {
     int frame = 0;  // plate frame number; also numbers the output
     std::string platePath;
     std::string rewrapPath;  // empty without a Rewrap Source
-    int32_t compTime = 0;    // host time value in the plan's time base
+    int compFrame = 0;       // composition frame it renders at (time = compFrame x timebase.step)
     std::string outPath;
 };
 
