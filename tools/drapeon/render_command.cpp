@@ -13,13 +13,7 @@
 
 namespace cli {
 
-int runRenderCommand(const std::vector<std::string>& args) {
-    const ParsedArgs parsed = parseArgs(args, renderOptionSpecs(), "drapeon render");
-    if (parsed.help) {
-        std::fputs(renderHelp().c_str(), stdout);
-        return 0;
-    }
-    RenderOptions options = readRenderOptions(parsed);
+void renderShot(RenderOptions options) {
     const SceneSummary scene = summarizeScene(options.scene);
     checkSceneRenderable(scene);
     if (options.geometryPath)
@@ -34,6 +28,15 @@ int runRenderCommand(const std::vector<std::string>& args) {
         std::fprintf(stderr, "drapeon render: wrote %zu frame%s to %s\n", plan.jobs.size(),
                      plan.jobs.size() == 1 ? "" : "s", options.out.c_str());
     }
+}
+
+int runRenderCommand(const std::vector<std::string>& args) {
+    const ParsedArgs parsed = parseArgs(args, renderOptionSpecs(), "drapeon render");
+    if (parsed.help) {
+        std::fputs(renderHelp().c_str(), stdout);
+        return 0;
+    }
+    renderShot(readRenderOptions(parsed));
     return 0;
 }
 
