@@ -9,7 +9,9 @@
 namespace cli {
 namespace {
 
-bool nearlyWhole(double v, double tolerance) { return std::fabs(v - std::round(v)) < tolerance; }
+bool nearlyWhole(double v, double tolerance) {
+    return std::fabs(v - std::round(v)) < tolerance;
+}
 
 bool timeFits(const Timebase& base, long long compFrame) {
     const long long t = compFrame * base.step;

@@ -48,7 +48,8 @@ std::string demoHelp() {
            "  drapeon demo /tmp/drapeon-demo\n";
 }
 
-void writeFileAtomically(const std::string& path, bool overwrite, const std::function<void(const std::string&)>& write) {
+void writeFileAtomically(const std::string& path, bool overwrite,
+                         const std::function<void(const std::string&)>& write) {
     AtomicFile file(path, overwrite);
     write(file.tempPath());
     file.commit();
@@ -66,7 +67,8 @@ RoundTrip measure(const std::string& sequence, int frames, const std::function<H
     r.lowestPsnr = INFINITY;
     const SequencePattern pattern = parseSequencePattern(sequence);
     for (int f = 1; f <= frames; ++f) {
-        const ImageAgreement a = compareOpaquePixels(readImage(framePath(pattern, f), BitDepth::k8), reference(f));
+        const ImageAgreement a =
+            compareOpaquePixels(readImage(framePath(pattern, f), BitDepth::k8), reference(f));
         if (!std::isfinite(a.psnr) && !std::isinf(a.psnr)) continue;  // nothing in common
         const double psnr = std::min(a.psnr, 99.0);
         r.meanPsnr += psnr / frames;
@@ -88,14 +90,17 @@ int runDemoCommand(const std::vector<std::string>& args) {
         std::fputs(demoHelp().c_str(), stdout);
         return 0;
     }
-    if (parsed.positional.size() > 1) throw UsageError("drapeon demo: give at most one folder (see drapeon demo --help)");
+    if (parsed.positional.size() > 1)
+        throw UsageError("drapeon demo: give at most one folder (see drapeon demo --help)");
     const fs::path dir = parsed.positional.empty() ? fs::path("demo") : fs::path(parsed.positional[0]);
     DemoShotSize size;
     if (auto v = parsed.get("frames")) size.frames = readInt("--frames", *v, 1, 240);
-    const int threads = parsed.get("threads") ? readInt("--threads", *parsed.get("threads"), 1, 64)
-                                              : static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 4u));
+    const int threads = parsed.get("threads")
+                            ? readInt("--threads", *parsed.get("threads"), 1, 64)
+                            : static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 4u));
     RenderDevice device = RenderDevice::Gpu;
-    if (auto v = parsed.get("device")) device = readChoice("--device", *v, {"gpu", "cpu"}) == "gpu" ? RenderDevice::Gpu : RenderDevice::Cpu;
+    if (auto v = parsed.get("device"))
+        device = readChoice("--device", *v, {"gpu", "cpu"}) == "gpu" ? RenderDevice::Gpu : RenderDevice::Cpu;
     const bool overwrite = parsed.has("overwrite");
     const bool quiet = parsed.has("quiet");
 
@@ -113,8 +118,9 @@ int runDemoCommand(const std::vector<std::string>& args) {
 
     const HostImage textureImage = makeDemoTexture(size.width, size.height);
     writeFileAtomically(texture, overwrite, [&](const std::string& p) { writeImage(p, textureImage); });
-    writeFileAtomically(backdrop, overwrite,
-                        [&](const std::string& p) { writeImage(p, HostImage(size.width, size.height, BitDepth::k8)); });
+    writeFileAtomically(backdrop, overwrite, [&](const std::string& p) {
+        writeImage(p, HostImage(size.width, size.height, BitDepth::k8));
+    });
     writeFileAtomically(scene, overwrite, [&](const std::string& p) {
         try {
             abc::writeArchive(p, makeDemoScene(size));
@@ -162,24 +168,29 @@ int runDemoCommand(const std::vector<std::string>& args) {
 
     const SequencePattern platePattern = parseSequencePattern(plate);
     const RoundTrip unwrapTrip = measure(unwrap, size.frames, [&](int) { return textureImage; });
-    const RoundTrip rewrapTrip =
-        measure(rewrap, size.frames, [&](int f) { return readImage(framePath(platePattern, f), BitDepth::k8); });
+    const RoundTrip rewrapTrip = measure(
+        rewrap, size.frames, [&](int f) { return readImage(framePath(platePattern, f), BitDepth::k8); });
 
-    std::printf("Demo shot in %s (%d x %d, %d frames at %g fps):\n", dir.string().c_str(), size.width, size.height,
-                size.frames, size.fps);
-    std::printf("  texture.png             the built-in texture the camera films (note the \"F\" top left)\n");
-    std::printf("  scene.abc               a waving sheet and a camera swinging around it (drapeon info %s)\n",
-                scene.c_str());
+    std::printf("Demo shot in %s (%d x %d, %d frames at %g fps):\n", dir.string().c_str(), size.width,
+                size.height, size.frames, size.fps);
+    std::printf(
+        "  texture.png             the built-in texture the camera films (note the \"F\" top left)\n");
+    std::printf(
+        "  scene.abc               a waving sheet and a camera swinging around it (drapeon info %s)\n",
+        scene.c_str());
     std::printf("  plate/plate.####.png    the shot: texture.png rewrapped onto the sheet, frame by frame\n");
-    std::printf("  unwrap/unwrap.####.png  the shot unwrapped back into UV space: should look like texture.png\n");
-    std::printf("  rewrap/rewrap.####.png  the unwrapped frames put back onto the sheet: should match the plate\n");
+    std::printf(
+        "  unwrap/unwrap.####.png  the shot unwrapped back into UV space: should look like texture.png\n");
+    std::printf(
+        "  rewrap/rewrap.####.png  the unwrapped frames put back onto the sheet: should match the plate\n");
     std::printf("Round trips (PSNR over the pixels both images cover; higher is closer):\n");
     std::printf("  unwrap vs texture.png:  mean %.2f dB, lowest %.2f dB (frame %d), mean error %.2f/255\n",
                 unwrapTrip.meanPsnr, unwrapTrip.lowestPsnr, unwrapTrip.lowestFrame, unwrapTrip.meanError);
     std::printf("  rewrap vs plate:        mean %.2f dB, lowest %.2f dB (frame %d), mean error %.2f/255\n",
                 rewrapTrip.meanPsnr, rewrapTrip.lowestPsnr, rewrapTrip.lowestFrame, rewrapTrip.meanError);
-    std::printf("Look at: unwrap/unwrap.0001.png beside texture.png (same layout, holes where the camera saw no\n"
-                "sheet), and plate/plate.0012.png beside rewrap/rewrap.0012.png.\n");
+    std::printf(
+        "Look at: unwrap/unwrap.0001.png beside texture.png (same layout, holes where the camera saw no\n"
+        "sheet), and plate/plate.0012.png beside rewrap/rewrap.0012.png.\n");
     return 0;
 }
 

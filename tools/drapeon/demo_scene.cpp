@@ -21,7 +21,8 @@ abc::ObjectSpec makeSheet() {
         for (int i = 0; i <= kColumns; ++i) {
             const float u = static_cast<float>(i) / kColumns, v = static_cast<float>(j) / kRows;
             const float x = (u - 0.5f) * kSheetWidth, y = (v - 0.5f) * kSheetHeight;
-            const float z = 0.18f * std::sin(static_cast<float>(kPi) * 1.5f * u) * std::cos(static_cast<float>(kPi) * v);
+            const float z =
+                0.18f * std::sin(static_cast<float>(kPi) * 1.5f * u) * std::cos(static_cast<float>(kPi) * v);
             sample.positions.emplace_back(x, y, z);
             uvs.emplace_back(u, v);
         }
@@ -30,8 +31,8 @@ abc::ObjectSpec makeSheet() {
     for (int j = 0; j < kRows; ++j) {
         for (int i = 0; i < kColumns; ++i) {
             // Alembic lists a face's corners clockwise, seen from the side the normal points to.
-            sample.faceIndices.insert(sample.faceIndices.end(),
-                                      {vertex(i, j), vertex(i, j + 1), vertex(i + 1, j + 1), vertex(i + 1, j)});
+            sample.faceIndices.insert(sample.faceIndices.end(), {vertex(i, j), vertex(i, j + 1),
+                                                                 vertex(i + 1, j + 1), vertex(i + 1, j)});
             sample.faceCounts.push_back(4);
         }
     }
@@ -51,8 +52,8 @@ Imath::M44d lookAt(const Imath::V3d& eye, const Imath::V3d& target) {
     const Imath::V3d right = Imath::V3d(0, 1, 0).cross(back).normalized();
     const Imath::V3d up = back.cross(right);
     // Points are row vectors: rows are the camera's axes in world space, then its position.
-    return Imath::M44d(right.x, right.y, right.z, 0, up.x, up.y, up.z, 0, back.x, back.y, back.z, 0, eye.x, eye.y,
-                       eye.z, 1);
+    return Imath::M44d(right.x, right.y, right.z, 0, up.x, up.y, up.z, 0, back.x, back.y, back.z, 0, eye.x,
+                       eye.y, eye.z, 1);
 }
 
 abc::ObjectSpec makeCamera(const DemoShotSize& size, uint32_t perFrame) {

@@ -6,9 +6,9 @@
 namespace cli {
 
 struct DemoShotSize {
-    int width = 640;   // plate and texture pixels
+    int width = 640;  // plate and texture pixels
     int height = 360;
-    int frames = 24;   // plate frames 1 .. frames
+    int frames = 24;  // plate frames 1 .. frames
     double fps = 24.0;
 };
 

@@ -70,7 +70,7 @@ struct CompSlot {
 };
 
 class EffectRenderer : public FrameRenderer {
-public:
+  public:
     EffectRenderer(const RenderOptions& options, const RenderPlan& plan)
         : library_(loadLibrary()), host_(project_, library_.entry()), plan_(plan) {
         host_.setBitDepth(static_cast<int>(plan.depth));
@@ -107,7 +107,8 @@ public:
         request.frame = in.compFrame;
         const hostsim::FrameResult result = host_.renderFrame(*slot.instance, request);
         if (result.preRenderResult != PF_Err_NONE)
-            throw CliError("the effect failed to prepare the frame: " + describeError(result.preRenderResult));
+            throw CliError("the effect failed to prepare the frame: " +
+                           describeError(result.preRenderResult));
         if (result.renderResult != PF_Err_NONE)
             throw CliError("the effect failed to render the frame: " + describeError(result.renderResult));
 
@@ -121,15 +122,16 @@ public:
             const int x0 = std::max(0, result.outputOriginX);
             const int x1 = std::min(out.width(), result.outputOriginX + img.width());
             if (x1 <= x0) continue;
-            std::memcpy(out.data() + static_cast<size_t>(oy) * out.rowBytes() + static_cast<size_t>(x0) * pixelBytes,
-                        img.data() + static_cast<size_t>(y) * static_cast<size_t>(img.rowBytes()) +
-                            static_cast<size_t>(x0 - result.outputOriginX) * pixelBytes,
-                        static_cast<size_t>(x1 - x0) * pixelBytes);
+            std::memcpy(
+                out.data() + static_cast<size_t>(oy) * out.rowBytes() + static_cast<size_t>(x0) * pixelBytes,
+                img.data() + static_cast<size_t>(y) * static_cast<size_t>(img.rowBytes()) +
+                    static_cast<size_t>(x0 - result.outputOriginX) * pixelBytes,
+                static_cast<size_t>(x1 - x0) * pixelBytes);
         }
         return out;
     }
 
-private:
+  private:
     static hostsim::EffectLibrary& loadLibrary() {
         // Loaded once per process and kept, as a host keeps a loaded plug-in.
         static std::mutex mutex;
@@ -146,15 +148,18 @@ private:
     }
 
     static void check(PF_Err err, const char* what) {
-        if (err != PF_Err_NONE) throw CliError(std::string("the effect failed in ") + what + ": " + describeError(err));
+        if (err != PF_Err_NONE)
+            throw CliError(std::string("the effect failed in ") + what + ": " + describeError(err));
     }
 
     CompSlot makeSlot(const RenderOptions& o, int index, int lastFrame) {
         CompSlot slot;
         const std::string name = "render " + std::to_string(index + 1);
-        hostsim::Composition& comp = project_.addComposition(
-            name, plan_.width, plan_.height, static_cast<A_u_long>(plan_.timebase.scale), plan_.timebase.step);
-        comp.duration = static_cast<A_long>((static_cast<long long>(std::max(lastFrame, 0)) + 1) * plan_.timebase.step);
+        hostsim::Composition& comp =
+            project_.addComposition(name, plan_.width, plan_.height,
+                                    static_cast<A_u_long>(plan_.timebase.scale), plan_.timebase.step);
+        comp.duration =
+            static_cast<A_long>((static_cast<long long>(std::max(lastFrame, 0)) + 1) * plan_.timebase.step);
         slot.comp = &comp;
 
         std::error_code ec;
@@ -163,7 +168,8 @@ private:
         slot.plate->name = plateName;
         hostsim::Layer& plateLayer = project_.addLayer(comp, *slot.plate);
         // An imported .abc is footage too; the effect reads the file behind the layer chosen as 3D Source.
-        hostsim::Item& scene = project_.addFootage(fs::absolute(o.scene, ec).string(), plan_.width, plan_.height);
+        hostsim::Item& scene =
+            project_.addFootage(fs::absolute(o.scene, ec).string(), plan_.width, plan_.height);
         scene.name = fs::path(o.scene).filename().string();
         hostsim::Layer& sceneLayer = project_.addLayer(comp, scene);
         hostsim::Layer* sourceLayer = nullptr;

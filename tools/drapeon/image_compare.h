@@ -7,9 +7,9 @@
 namespace cli {
 
 struct ImageAgreement {
-    long long pixels = 0;        // pixels compared: opaque (alpha >= 0.999) in both
-    double psnr = 0.0;           // dB; infinite when identical, NaN when nothing was compared
-    double meanAbsError = 0.0;   // per channel, 0..255
+    long long pixels = 0;       // pixels compared: opaque (alpha >= 0.999) in both
+    double psnr = 0.0;          // dB; infinite when identical, NaN when nothing was compared
+    double meanAbsError = 0.0;  // per channel, 0..255
 };
 
 // The images must have the same size (else nothing is compared).

@@ -128,7 +128,7 @@ SceneSummary summarizeScene(const std::string& path) {
     } catch (const abc::Error& e) {
         const std::string why = e.what();
         throw CliError(why.find(path) != std::string::npos ? "cannot read scene: " + why
-                                                            : "cannot read scene " + path + ": " + why);
+                                                           : "cannot read scene " + path + ": " + why);
     }
 
     std::vector<GeometryEntry> entries(kMaxMeshes);
