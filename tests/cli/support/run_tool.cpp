@@ -21,7 +21,9 @@ std::string slurp(const std::string& path) {
 
 }  // namespace
 
-ToolRun runTool(const std::vector<std::string>& args) {
+ToolRun runTool(const std::vector<std::string>& args) { return runProgram(DRAPEON_CLI_BINARY, args); }
+
+ToolRun runProgram(const std::string& program, const std::vector<std::string>& args) {
     char outName[] = "/tmp/drapeon-run-out-XXXXXX";
     char errName[] = "/tmp/drapeon-run-err-XXXXXX";
     const int outFd = mkstemp(outName);
@@ -32,7 +34,7 @@ ToolRun runTool(const std::vector<std::string>& args) {
         dup2(outFd, STDOUT_FILENO);
         dup2(errFd, STDERR_FILENO);
         std::vector<char*> argv;
-        std::string binary = DRAPEON_CLI_BINARY;
+        std::string binary = program;
         argv.push_back(binary.data());
         std::vector<std::string> copy = args;
         for (std::string& a : copy) argv.push_back(a.data());
