@@ -44,6 +44,7 @@ class ToolErrors : public ::testing::Test {
         meshOnly.objects.pop_back();
         abc::writeArchive(dir / "mesh_only.abc", meshOnly);
         std::ofstream(dir / "junk.abc") << "not an archive at all";
+        std::filesystem::copy_file(dir / "scene.abc", dir / "scene.alembic");
         for (const char* name : {"plate.0001.png", "plate.0002.png", "plate.0004.png", "odd.0001.png"})
             writePlate(dir / name, 64, 36);
         writePlate(dir / "odd.0002.png", 32, 18);
@@ -68,6 +69,7 @@ TEST_F(ToolErrors, EachProblemGetsOneLineNamingIt) {
          "has no polygon mesh (it has 0 polygon meshes, 1 camera"},
         {{"render", "--scene", dir / "mesh_only.abc", "--plate", plate, "--out", out},
          "has no camera (it has 1 polygon mesh, 0 cameras"},
+        {{"render", "--scene", dir / "scene.alembic", "--plate", plate, "--out", out}, "must be named *.abc"},
         {{"render", "--scene", scene, "--plate", plate, "--out", out}, "is missing frame 3 "},
         {{"render", "--scene", scene, "--plate", plate, "--frames", "1-4", "--out", out},
          "is missing frame 3 "},

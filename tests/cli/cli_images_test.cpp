@@ -86,6 +86,9 @@ TEST(ImageFile, RoundTripsEveryDepth) {
             }
         }
     }
+    // Float into PNG keeps 16 bits rather than falling to 8.
+    writeImage(dir / "float.png", testPicture(BitDepth::k32));
+    EXPECT_EQ(probeImage(dir / "float.png").depth, BitDepth::k16);
     // Read at another depth on request: 8-bit code 255 is the 16-bit host's 32768.
     HostImage deep = readImage(dir / "a.png", BitDepth::k16);
     EXPECT_EQ(static_cast<const PF_Pixel16*>(deep.world().data)->green, 32768);

@@ -25,7 +25,7 @@ ImageFileInfo probeImage(const std::string& path);
 HostImage readImage(const std::string& path, std::optional<BitDepth> depth = std::nullopt);
 
 // Writes RGBA at the image's depth (8 or 16-bit integer, 32-bit float), or the nearest the format
-// offers. Writes `path` directly: callers wanting all-or-nothing files use AtomicFile.
+// offers (32-bit to PNG: 16-bit). Writes `path` directly: callers wanting all-or-nothing files use AtomicFile.
 // Throws CliError naming the file.
 void writeImage(const std::string& path, const HostImage& image);
 

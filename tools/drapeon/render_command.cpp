@@ -2,7 +2,10 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cstdio>
+#include <filesystem>
 #include <memory>
 
 #include "drapeon/cli_error.h"
@@ -15,6 +18,11 @@ namespace cli {
 
 void renderShot(RenderOptions options) {
     const SceneSummary scene = summarizeScene(options.scene);
+    // The effect knows an Alembic layer by its file name, so a scene under another name would be
+    // silently ignored: refuse it here instead.
+    std::string extension = std::filesystem::path(options.scene).extension().string();
+    std::transform(extension.begin(), extension.end(), extension.begin(), [](unsigned char c) { return std::tolower(c); });
+    if (extension != ".abc") throw CliError("scene " + options.scene + " must be named *.abc for the effect to read it");
     checkSceneRenderable(scene);
     if (options.geometryPath)
         options.controls.geometryIndex = geometryIndexOfPath(scene, *options.geometryPath);
