@@ -22,11 +22,11 @@ constexpr int kDemoFrames = 4;
 
 // One demo shot, made once for every test here.
 class DemoShot : public ::testing::Test {
-protected:
+  protected:
     static void SetUpTestSuite() {
         folder_ = std::make_unique<clitest::TempFolder>();
-        demoRun_ = runTool({"demo", "--frames", std::to_string(kDemoFrames), "--device", "cpu", "--threads", "2",
-                            "--quiet", (*folder_ / "demo")});
+        demoRun_ = runTool({"demo", "--frames", std::to_string(kDemoFrames), "--device", "cpu", "--threads",
+                            "2", "--quiet", (*folder_ / "demo")});
     }
     static void TearDownTestSuite() { folder_.reset(); }
     void SetUp() override { ASSERT_EQ(demoRun_.exitCode, 0) << demoRun_.err; }
@@ -56,9 +56,10 @@ TEST_F(DemoShot, RoundTripsReturnWhatTheyStartedFrom) {
         const cli::HostImage rewrap = read(demo(std::string("rewrap/rewrap.") + name));
         const cli::ImageAgreement u = cli::compareOpaquePixels(unwrap, texture);
         const cli::ImageAgreement r = cli::compareOpaquePixels(rewrap, plate);
-        std::printf("demo frame %d: unwrap vs texture %.2f dB over %lld texels; rewrap vs plate %.2f dB over %lld "
-                    "pixels\n",
-                    f, u.psnr, u.pixels, r.psnr, r.pixels);
+        std::printf(
+            "demo frame %d: unwrap vs texture %.2f dB over %lld texels; rewrap vs plate %.2f dB over %lld "
+            "pixels\n",
+            f, u.psnr, u.pixels, r.psnr, r.pixels);
         // The sheet fills much of the frame and of UV space.
         EXPECT_GT(u.pixels, texture.width() * texture.height() / 2) << f;
         EXPECT_GT(r.pixels, plate.width() * plate.height() / 5) << f;
@@ -70,16 +71,19 @@ TEST_F(DemoShot, RoundTripsReturnWhatTheyStartedFrom) {
 
 TEST_F(DemoShot, FramesRenderedAtOnceEqualFramesRenderedInTurn) {
     for (const char* threads : {"1", "2"}) {
-        const ToolRun run = runTool({"render", "--scene", demo("scene.abc"), "--plate", demo("plate/plate.####.png"),
-                                     "--device", "cpu", "--threads", threads, "--quiet", "--out",
-                                     scratch(std::string("t") + threads + ".####.png")});
+        const ToolRun run = runTool({"render", "--scene", demo("scene.abc"), "--plate",
+                                     demo("plate/plate.####.png"), "--device", "cpu", "--threads", threads,
+                                     "--quiet", "--out", scratch(std::string("t") + threads + ".####.png")});
         ASSERT_EQ(run.exitCode, 0) << run.err;
     }
     for (int f = 1; f <= kDemoFrames; ++f) {
         char name[32];
         std::snprintf(name, sizeof name, ".%04d.png", f);
-        EXPECT_TRUE(samePixels(read(scratch(std::string("t1") + name)), read(scratch(std::string("t2") + name)))) << f;
-        EXPECT_TRUE(samePixels(read(scratch(std::string("t1") + name)), read(demo(std::string("unwrap/unwrap") + name))))
+        EXPECT_TRUE(
+            samePixels(read(scratch(std::string("t1") + name)), read(scratch(std::string("t2") + name))))
+            << f;
+        EXPECT_TRUE(samePixels(read(scratch(std::string("t1") + name)),
+                               read(demo(std::string("unwrap/unwrap") + name))))
             << f;
     }
 }
@@ -92,9 +96,9 @@ TEST_F(DemoShot, AGapInThePlateKeepsEveryFrameInItsPlace) {
         std::snprintf(name, sizeof name, "plate.%04d.png", f);
         std::filesystem::copy_file(demo(std::string("plate/") + name), scratch("gappy/") + name);
     }
-    const std::vector<std::string> base = {"render", "--scene", demo("scene.abc"), "--plate",
-                                           scratch("gappy/plate.####.png"), "--device", "cpu", "--quiet", "--out",
-                                           scratch("gappy/u.####.png")};
+    const std::vector<std::string> base = {
+        "render",   "--scene", demo("scene.abc"), "--plate", scratch("gappy/plate.####.png"),
+        "--device", "cpu",     "--quiet",         "--out",   scratch("gappy/u.####.png")};
     const ToolRun refused = runTool(base);
     EXPECT_NE(refused.exitCode, 0);
     EXPECT_NE(refused.err.find("is missing frame 2 "), std::string::npos) << refused.err;
@@ -108,9 +112,9 @@ TEST_F(DemoShot, AGapInThePlateKeepsEveryFrameInItsPlace) {
 }
 
 TEST_F(DemoShot, ExistingOutputsStayUnlessOverwriteIsGiven) {
-    const std::vector<std::string> base = {"render", "--scene", demo("scene.abc"), "--plate",
-                                           demo("plate/plate.####.png"), "--frames", "2", "--device", "cpu", "--quiet",
-                                           "--out", demo("unwrap/unwrap.####.png")};
+    const std::vector<std::string> base = {
+        "render",   "--scene", demo("scene.abc"), "--plate", demo("plate/plate.####.png"),  "--frames", "2",
+        "--device", "cpu",     "--quiet",         "--out",   demo("unwrap/unwrap.####.png")};
     const auto before = std::filesystem::last_write_time(demo("unwrap/unwrap.0002.png"));
     const ToolRun refused = runTool(base);
     EXPECT_NE(refused.exitCode, 0);
@@ -130,8 +134,8 @@ TEST(ReferenceShot, UnwrapScoresAgainstTheBlenderRender) {
                                     (shot / "plate.####.png").string(), "--fps", "25", "--device", "cpu",
                                     "--threads", "2", "--quiet", "--out", dir / "u.####.png"});
     ASSERT_EQ(render.exitCode, 0) << render.err;
-    const ToolRun check = clitest::runProgram(
-        "/usr/bin/python3", {(shot / "check.py").string(), "--frames", "1-6", "--unwrapped", dir / "u.####.png"});
+    const ToolRun check = clitest::runProgram("/usr/bin/python3", {(shot / "check.py").string(), "--frames",
+                                                                   "1-6", "--unwrapped", dir / "u.####.png"});
     ASSERT_EQ(check.exitCode, 0) << check.err;
     std::printf("%s", check.out.c_str());
     const std::regex line(R"(frame (\d+): seen texels (\d+), PSNR ([0-9.]+) dB)");

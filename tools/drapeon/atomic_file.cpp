@@ -1,6 +1,7 @@
 #include "drapeon/atomic_file.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -20,7 +21,46 @@ std::atomic<unsigned> g_tempCounter{0};
 std::string errnoText() {
     return std::strerror(errno);
 }
+
+// Temporary names in flight, readable from a signal handler (which may only read and unlink): a slot
+// is claimed (free -> writing), its path written, then published; the handler removes published ones.
+constexpr int kSlots = 128;
+enum SlotState : int { kFree = 0, kWriting = 1, kPublished = 2 };
+struct TempSlot {
+    std::atomic<int> state{kFree};
+    char path[4096];
+};
+TempSlot g_slots[kSlots];
+
+int registerTemp(const std::string& path) {
+    if (path.size() >= sizeof(TempSlot::path)) return -1;
+    for (int i = 0; i < kSlots; ++i) {
+        int expected = kFree;
+        if (!g_slots[i].state.compare_exchange_strong(expected, kWriting)) continue;
+        std::memcpy(g_slots[i].path, path.c_str(), path.size() + 1);
+        g_slots[i].state.store(kPublished, std::memory_order_release);
+        return i;
+    }
+    return -1;  // more files in flight than slots: this one is simply not cleaned on interruption
+}
+
+void unregisterTemp(int slot) {
+    if (slot >= 0) g_slots[slot].state.store(kFree, std::memory_order_release);
+}
+
+extern "C" void removeTempsAndRaise(int signal) {
+    for (TempSlot& slot : g_slots) {
+        if (slot.state.load(std::memory_order_acquire) == kPublished) ::unlink(slot.path);
+    }
+    ::signal(signal, SIG_DFL);
+    ::raise(signal);
+}
 }  // namespace
+
+void removeTemporaryFilesOnInterrupt() {
+    ::signal(SIGINT, removeTempsAndRaise);
+    ::signal(SIGTERM, removeTempsAndRaise);
+}
 
 AtomicFile::AtomicFile(std::string finalPath, bool overwrite)
     : finalPath_(std::move(finalPath)), overwrite_(overwrite) {
@@ -33,6 +73,7 @@ AtomicFile::AtomicFile(std::string finalPath, bool overwrite)
         if (fd >= 0) {
             ::close(fd);
             tempPath_ = temp.string();
+            slot_ = registerTemp(tempPath_);
             return;
         }
         if (errno != EEXIST) throw CliError("cannot write " + finalPath_ + ": " + errnoText());
@@ -42,6 +83,7 @@ AtomicFile::AtomicFile(std::string finalPath, bool overwrite)
 
 AtomicFile::~AtomicFile() {
     if (!committed_ && !tempPath_.empty()) ::unlink(tempPath_.c_str());
+    unregisterTemp(slot_);
 }
 
 void AtomicFile::commit() {

@@ -29,6 +29,11 @@ class AtomicFile {
     std::string tempPath_;
     bool overwrite_ = false;
     bool committed_ = false;
+    int slot_ = -1;  // where the temporary name is registered for removal on interruption
 };
+
+// Makes SIGINT and SIGTERM remove the temporary files of every unfinished AtomicFile before the
+// process ends as the signal says, so an interrupted render leaves no hidden debris.
+void removeTemporaryFilesOnInterrupt();
 
 }  // namespace cli

@@ -118,7 +118,8 @@ void writeImage(const std::string& path, const HostImage& image) {
                             : image.depth() == BitDepth::k16 ? oiio::TypeDesc::UINT16
                                                              : oiio::TypeDesc::FLOAT;
     // PNG has no float pixels; left to itself the writer would fall back to 8 bits, so keep 16.
-    if (format == oiio::TypeDesc::FLOAT && std::string(out->format_name()) == "png") format = oiio::TypeDesc::UINT16;
+    if (format == oiio::TypeDesc::FLOAT && std::string(out->format_name()) == "png")
+        format = oiio::TypeDesc::UINT16;
     oiio::ImageSpec spec(image.width(), image.height(), 4, format);
     spec.alpha_channel = 3;
     spec.attribute("oiio:UnassociatedAlpha", 1);

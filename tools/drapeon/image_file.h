@@ -25,8 +25,8 @@ ImageFileInfo probeImage(const std::string& path);
 HostImage readImage(const std::string& path, std::optional<BitDepth> depth = std::nullopt);
 
 // Writes RGBA at the image's depth (8 or 16-bit integer, 32-bit float), or the nearest the format
-// offers (32-bit to PNG: 16-bit). Writes `path` directly: callers wanting all-or-nothing files use AtomicFile.
-// Throws CliError naming the file.
+// offers (32-bit to PNG: 16-bit). Writes `path` directly: callers wanting all-or-nothing files use
+// AtomicFile. Throws CliError naming the file.
 void writeImage(const std::string& path, const HostImage& image);
 
 // Throws CliError when no image format is known for the file name's extension.

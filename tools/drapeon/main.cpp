@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "drapeon/atomic_file.h"
 #include "drapeon/cli_error.h"
 #include "drapeon/demo_command.h"
 #include "drapeon/info_command.h"
@@ -31,6 +32,7 @@ int main(int argc, char** argv) {
         std::fputs(kUsage, all.empty() ? stderr : stdout);
         return all.empty() ? 2 : 0;
     }
+    cli::removeTemporaryFilesOnInterrupt();
     const std::string command = all[0];
     const std::vector<std::string> args(all.begin() + 1, all.end());
     try {

@@ -21,8 +21,10 @@ void renderShot(RenderOptions options) {
     // The effect knows an Alembic layer by its file name, so a scene under another name would be
     // silently ignored: refuse it here instead.
     std::string extension = std::filesystem::path(options.scene).extension().string();
-    std::transform(extension.begin(), extension.end(), extension.begin(), [](unsigned char c) { return std::tolower(c); });
-    if (extension != ".abc") throw CliError("scene " + options.scene + " must be named *.abc for the effect to read it");
+    std::transform(extension.begin(), extension.end(), extension.begin(),
+                   [](unsigned char c) { return std::tolower(c); });
+    if (extension != ".abc")
+        throw CliError("scene " + options.scene + " must be named *.abc for the effect to read it");
     checkSceneRenderable(scene);
     if (options.geometryPath)
         options.controls.geometryIndex = geometryIndexOfPath(scene, *options.geometryPath);

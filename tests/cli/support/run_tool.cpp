@@ -21,7 +21,9 @@ std::string slurp(const std::string& path) {
 
 }  // namespace
 
-ToolRun runTool(const std::vector<std::string>& args) { return runProgram(DRAPEON_CLI_BINARY, args); }
+ToolRun runTool(const std::vector<std::string>& args) {
+    return runProgram(DRAPEON_CLI_BINARY, args);
+}
 
 ToolRun runProgram(const std::string& program, const std::vector<std::string>& args) {
     char outName[] = "/tmp/drapeon-run-out-XXXXXX";
