@@ -9,7 +9,6 @@
 #else
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
 #include <unistd.h>
 #endif
 
@@ -29,10 +28,6 @@ bool appendToPrivateFile(const std::string& path, std::string_view text) {
 
 std::string temporaryDirectory() {
     return "C:\\temp";
-}
-
-unsigned long currentOsThreadId() {
-    return GetCurrentThreadId();
 }
 
 #else
@@ -61,10 +56,6 @@ std::string temporaryDirectory() {
     std::error_code error;
     const std::filesystem::path dir = std::filesystem::temp_directory_path(error);
     return error ? std::string("/tmp") : dir.string();
-}
-
-unsigned long currentOsThreadId() {
-    return static_cast<unsigned long>(::syscall(SYS_gettid));
 }
 
 #endif

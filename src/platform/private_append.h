@@ -15,7 +15,4 @@ bool appendToPrivateFile(const std::string& path, std::string_view text);
 // The folder for temporary files: C:\temp on Windows, the system's temporary directory elsewhere.
 std::string temporaryDirectory();
 
-// The operating system's id of the calling thread.
-unsigned long currentOsThreadId();
-
 }  // namespace platform

@@ -23,7 +23,9 @@ inline double floatSliderValueAny(const PF_ParamDef* def, double fallback) {
 inline bool checkboxChecked(const PF_ParamDef* def) {
     return def != nullptr && def->param_type == PF_Param_CHECKBOX && def->u.bd.value != 0;
 }
-inline bool layerHasPixels(const PF_ParamDef* def) { return def != nullptr && PF_LayerHasPixels(*def); }
+inline bool layerHasPixels(const PF_ParamDef* def) {
+    return def != nullptr && PF_LayerHasPixels(*def);
+}
 
 // A slider value truncated toward zero; NaN gives 0 and values beyond 32 bits saturate.
 inline int32_t truncatedIndex(double value) {

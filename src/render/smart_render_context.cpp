@@ -4,8 +4,14 @@ namespace {
 thread_local SmartRenderContext t_context;
 }
 
-const SmartRenderContext& currentSmartRenderContext() { return t_context; }
+const SmartRenderContext& currentSmartRenderContext() {
+    return t_context;
+}
 
-ScopedSmartRenderContext::ScopedSmartRenderContext(const SmartRenderContext& context) { t_context = context; }
+ScopedSmartRenderContext::ScopedSmartRenderContext(const SmartRenderContext& context) {
+    t_context = context;
+}
 
-ScopedSmartRenderContext::~ScopedSmartRenderContext() { t_context = SmartRenderContext{}; }
+ScopedSmartRenderContext::~ScopedSmartRenderContext() {
+    t_context = SmartRenderContext{};
+}

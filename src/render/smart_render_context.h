@@ -15,7 +15,7 @@ const SmartRenderContext& currentSmartRenderContext();
 
 // Sets this thread's context for the lifetime of the object, then zeroes it again on every path.
 class ScopedSmartRenderContext {
-public:
+  public:
     explicit ScopedSmartRenderContext(const SmartRenderContext& context);
     ~ScopedSmartRenderContext();
     ScopedSmartRenderContext(const ScopedSmartRenderContext&) = delete;

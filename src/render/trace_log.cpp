@@ -1,8 +1,8 @@
 #include "render/trace_log.h"
 
-#include <chrono>
 #include <cstdio>
 
+#include "platform/clock_and_thread.h"
 #include "platform/private_append.h"
 
 std::string traceFilePath() {
@@ -17,9 +17,7 @@ std::string traceFilePath() {
 }
 
 int64_t traceTimeStamp() {
-    const auto sinceEpoch = std::chrono::system_clock::now().time_since_epoch();
-    const int64_t ms = std::chrono::duration_cast<std::chrono::milliseconds>(sinceEpoch).count();
-    return ms % 100000;
+    return WallClockMilliseconds() % 100000;
 }
 
 int64_t traceThreadTag(uint32_t threadId) {
@@ -57,12 +55,11 @@ std::string formatGpuTraceLine(int64_t timeStamp, unsigned long threadId, std::s
 }
 
 void traceSmartRender(std::string_view message) {
-    const auto threadId = static_cast<uint32_t>(platform::currentOsThreadId());
     platform::appendToPrivateFile(traceFilePath(),
-                                  formatSmartRenderTraceLine(traceTimeStamp(), threadId, message));
+                                  formatSmartRenderTraceLine(traceTimeStamp(), CurrentThreadId(), message));
 }
 
 void traceGpu(std::string_view message) {
-    platform::appendToPrivateFile(
-        traceFilePath(), formatGpuTraceLine(traceTimeStamp(), platform::currentOsThreadId(), message));
+    platform::appendToPrivateFile(traceFilePath(),
+                                  formatGpuTraceLine(traceTimeStamp(), CurrentThreadId(), message));
 }
