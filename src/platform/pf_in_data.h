@@ -79,3 +79,8 @@ struct PF_OutData {
     A_char return_msg[256] = {};
     PF_OutFlags2 out_flags2 = 0;
 };
+
+// extra of USER_CHANGED_PARAM: which parameter the user changed (host index).
+struct PF_UserChangedParamExtra {
+    PF_ParamIndex param_index = 0;
+};
