@@ -20,8 +20,8 @@ bool isPrivateDirectory(const std::string& path) {
 std::string lockFileName(const std::string& name) {
     std::string out;
     for (char c : name) {
-        const bool keep = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
-                          c == '_';
+        const bool keep = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                          c == '-' || c == '_';
         out += keep ? c : '_';
     }
     if (out.empty()) out = "_";

@@ -6,7 +6,7 @@
 #include <string>
 
 class NamedMutex {
-public:
+  public:
     // Opens (creating when needed) the lock of this name. Characters other than letters, digits, '-' and
     // '_' are replaced, so the name can never reach outside the lock directory. When the lock file cannot
     // be used the mutex still excludes the threads of this process and `crossProcess()` is false.
@@ -19,7 +19,7 @@ public:
     void unlock();
     bool crossProcess() const { return fd_ >= 0; }
 
-private:
+  private:
     std::mutex inProcess_;  // a file lock is per open file, so threads of this process need their own
     int fd_ = -1;
 };

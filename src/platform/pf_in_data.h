@@ -33,7 +33,8 @@ struct PF_UtilCallbacks {
     PF_Err (*copy)(PF_ProgPtr effect_ref, PF_EffectWorld* src, PF_EffectWorld* dst, const PF_Rect* src_r,
                    const PF_Rect* dst_r);
     // Fills a rectangle (null: the whole world) with an 8-bit colour, converted to the world's depth.
-    PF_Err (*fill)(PF_ProgPtr effect_ref, const PF_Pixel* color, const PF_Rect* dst_rect, PF_EffectWorld* world);
+    PF_Err (*fill)(PF_ProgPtr effect_ref, const PF_Pixel* color, const PF_Rect* dst_rect,
+                   PF_EffectWorld* world);
 };
 
 struct PF_InData {
@@ -47,7 +48,7 @@ struct PF_InData {
     A_long time_step = 0;     // duration of one frame
     A_long total_time = 0;
     A_u_long time_scale = 1;
-    A_long width = 0;   // the layer's size at full resolution
+    A_long width = 0;  // the layer's size at full resolution
     A_long height = 0;
     PF_Rect extent_hint{};
     A_long output_origin_x = 0;  // where the output world lies in the layer's coordinates

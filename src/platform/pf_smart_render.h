@@ -62,8 +62,8 @@ struct PF_PreRenderCallbacks {
     // Declares that the frame needs layer parameter `index` at the given time; the pixels are fetched
     // in SMART_RENDER with the same checkout id.
     PF_Err (*checkout_layer)(PF_ProgPtr effect_ref, PF_ParamIndex index, A_long checkout_id,
-                             const PF_RenderRequest* req, A_long what_time, A_long time_step, A_u_long time_scale,
-                             PF_CheckoutResult* checkout_result);
+                             const PF_RenderRequest* req, A_long what_time, A_long time_step,
+                             A_u_long time_scale, PF_CheckoutResult* checkout_result);
     // Mixes bytes into the host's cache key for this frame.
     PF_Err (*GuidMixInPtr)(PF_ProgPtr effect_ref, A_u_long buf_size, const void* buf);
 };

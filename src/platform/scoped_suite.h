@@ -6,7 +6,7 @@
 
 template <class Suite>
 class ScopedSuite {
-public:
+  public:
     explicit ScopedSuite(const SPBasicSuite* basic) : basic_(basic) {
         const void* table = nullptr;
         if (basic_ != nullptr && basic_->AcquireSuite != nullptr &&
@@ -26,9 +26,10 @@ public:
     // Null when the host does not provide the suite at this version.
     const Suite* get() const { return suite_; }
     const Suite* operator->() const { return suite_; }
+    const Suite& operator*() const { return *suite_; }
     explicit operator bool() const { return suite_ != nullptr; }
 
-private:
+  private:
     const SPBasicSuite* basic_ = nullptr;
     const Suite* suite_ = nullptr;
 };

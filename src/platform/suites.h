@@ -10,11 +10,11 @@
 template <class Suite>
 struct SuiteIdentity;
 
-#define DRAPEON_SUITE_IDENTITY(Type, Name, Version)      \
-    template <>                                          \
-    struct SuiteIdentity<Type> {                         \
-        static constexpr const char* name = Name;        \
-        static constexpr A_long version = Version;       \
+#define DRAPEON_SUITE_IDENTITY(Type, Name, Version) \
+    template <>                                     \
+    struct SuiteIdentity<Type> {                    \
+        static constexpr const char* name = Name;   \
+        static constexpr A_long version = Version;  \
     }
 
 inline constexpr const char* kPFParamUtilsSuite = "PF Param Utils Suite";
@@ -37,27 +37,29 @@ struct AEGP_PFInterfaceSuite1 {
     // The layer the effect instance is applied to.
     A_Err (*AEGP_GetEffectLayer)(PF_ProgPtr effect_ref, AEGP_LayerH* layer);
     // A handle to the effect instance itself; release it with the Effect suite's AEGP_DisposeEffect.
-    A_Err (*AEGP_GetNewEffectForEffect)(AEGP_PluginID plugin_id, PF_ProgPtr effect_ref, AEGP_EffectRefH* effect);
+    A_Err (*AEGP_GetNewEffectForEffect)(AEGP_PluginID plugin_id, PF_ProgPtr effect_ref,
+                                        AEGP_EffectRefH* effect);
     // Converts a time of the effect's layer to the time of its composition.
     A_Err (*AEGP_ConvertEffectToCompTime)(PF_ProgPtr effect_ref, A_long what_time, A_u_long time_scale,
                                           A_Time* comp_time);
     // The composition camera's camera-to-world matrix at a composition time: rows 0 to 2 are the camera's
     // axes in world space, row 3 its position. Fails when the composition has no camera.
-    A_Err (*AEGP_GetEffectCameraMatrix)(PF_ProgPtr effect_ref, const A_Time* comp_time, A_Matrix4* camera_matrix,
-                                        A_FpLong* dst_to_plane, A_short* plane_width, A_short* plane_height);
+    A_Err (*AEGP_GetEffectCameraMatrix)(PF_ProgPtr effect_ref, const A_Time* comp_time,
+                                        A_Matrix4* camera_matrix, A_FpLong* dst_to_plane,
+                                        A_short* plane_width, A_short* plane_height);
 };
 DRAPEON_SUITE_IDENTITY(AEGP_PFInterfaceSuite1, kAEGPPFInterfaceSuite, 1);
 
-#define DRAPEON_AEGP_LAYER_SUITE_FUNCTIONS                                                                    \
-    A_Err (*AEGP_GetCompNumLayers)(AEGP_CompH comp, A_long * num_layers);                                     \
-    /* Layer 0 is the top of the composition's layer list. */                                                 \
-    A_Err (*AEGP_GetCompLayerByIndex)(AEGP_CompH comp, A_long layer_index, AEGP_LayerH * layer);              \
-    A_Err (*AEGP_GetLayerParentComp)(AEGP_LayerH layer, AEGP_CompH * comp);                                   \
-    /* Null item for layers without a source (cameras, lights, text). */                                      \
-    A_Err (*AEGP_GetLayerSourceItem)(AEGP_LayerH layer, AEGP_ItemH * item);                                   \
-    A_Err (*AEGP_GetLayerObjectType)(AEGP_LayerH layer, AEGP_ObjectType * type);                              \
-    A_Err (*AEGP_GetLayerToWorldXform)(AEGP_LayerH layer, const A_Time* comp_time, A_Matrix4* transform);     \
-    A_Err (*AEGP_GetLayerID)(AEGP_LayerH layer, AEGP_LayerIDVal * id);                                        \
+#define DRAPEON_AEGP_LAYER_SUITE_FUNCTIONS                                                                \
+    A_Err (*AEGP_GetCompNumLayers)(AEGP_CompH comp, A_long * num_layers);                                 \
+    /* Layer 0 is the top of the composition's layer list. */                                             \
+    A_Err (*AEGP_GetCompLayerByIndex)(AEGP_CompH comp, A_long layer_index, AEGP_LayerH * layer);          \
+    A_Err (*AEGP_GetLayerParentComp)(AEGP_LayerH layer, AEGP_CompH * comp);                               \
+    /* Null item for layers without a source (cameras, lights, text). */                                  \
+    A_Err (*AEGP_GetLayerSourceItem)(AEGP_LayerH layer, AEGP_ItemH * item);                               \
+    A_Err (*AEGP_GetLayerObjectType)(AEGP_LayerH layer, AEGP_ObjectType * type);                          \
+    A_Err (*AEGP_GetLayerToWorldXform)(AEGP_LayerH layer, const A_Time* comp_time, A_Matrix4* transform); \
+    A_Err (*AEGP_GetLayerID)(AEGP_LayerH layer, AEGP_LayerIDVal * id);                                    \
     A_Err (*AEGP_GetLayerFromLayerID)(AEGP_CompH comp, AEGP_LayerIDVal id, AEGP_LayerH * layer);
 
 struct AEGP_LayerSuite14 {
@@ -69,8 +71,8 @@ struct AEGP_LayerSuite11 {
 };
 DRAPEON_SUITE_IDENTITY(AEGP_LayerSuite11, kAEGPLayerSuite, 11);
 
-#define DRAPEON_AEGP_ITEM_SUITE_FUNCTIONS                                         \
-    A_Err (*AEGP_GetItemType)(AEGP_ItemH item, AEGP_ItemType * type);             \
+#define DRAPEON_AEGP_ITEM_SUITE_FUNCTIONS                             \
+    A_Err (*AEGP_GetItemType)(AEGP_ItemH item, AEGP_ItemType * type); \
     A_Err (*AEGP_GetItemDimensions)(AEGP_ItemH item, A_long * width, A_long * height);
 
 struct AEGP_ItemSuite14 {
