@@ -11,6 +11,7 @@ struct Mat4 {
     float& operator[](int i) { return m[i]; }
     float operator[](int i) const { return m[i]; }
 };
+static_assert(sizeof(Mat4) == 16 * sizeof(float), "the GPU kernels read the same 16 floats");
 
 struct Point3 {
     float x = 0, y = 0, z = 0;

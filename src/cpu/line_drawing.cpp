@@ -12,28 +12,35 @@ namespace {
 // reaching further are cut to this square first (it is far outside any image).
 constexpr double kWalkLimit = 1 << 21;
 
-// Cuts the segment to |x|, |y| <= kWalkLimit (parametric clipping). False when nothing is left.
-bool clipToWalkLimit(float& x0, float& y0, float& x1, float& y1) {
-    double t0 = 0, t1 = 1;
-    const double px = x0, py = y0, dx = double(x1) - x0, dy = double(y1) - y0;
-    const double p[4] = {-dx, dx, -dy, dy};
-    const double q[4] = {px + kWalkLimit, kWalkLimit - px, py + kWalkLimit, kWalkLimit - py};
-    for (int i = 0; i < 4; ++i) {
-        if (p[i] == 0) {
-            if (q[i] < 0) return false;
-            continue;
+// Moves end point a along the segment towards b until it lies within |x|, |y| <= kWalkLimit. Each
+// step puts one coordinate exactly on the boundary and scales the other by a ratio of distances,
+// which stays accurate even for ends as far out as 1e30. False when the segment misses the square.
+bool clipEnd(double& ax, double& ay, double bx, double by) {
+    for (int step = 0; step < 4; ++step) {
+        if (ax < -kWalkLimit || ax > kWalkLimit) {
+            const double edge = ax < 0 ? -kWalkLimit : kWalkLimit;
+            if ((bx - edge) * (ax - edge) >= 0) return false;  // both ends beyond the same side
+            ay += (by - ay) * ((edge - ax) / (bx - ax));
+            ax = edge;
+        } else if (ay < -kWalkLimit || ay > kWalkLimit) {
+            const double edge = ay < 0 ? -kWalkLimit : kWalkLimit;
+            if ((by - edge) * (ay - edge) >= 0) return false;
+            ax += (bx - ax) * ((edge - ay) / (by - ay));
+            ay = edge;
+        } else {
+            return true;
         }
-        const double t = q[i] / p[i];
-        if (p[i] < 0)
-            t0 = std::max(t0, t);
-        else
-            t1 = std::min(t1, t);
     }
-    if (t0 > t1) return false;
-    x1 = static_cast<float>(px + t1 * dx);
-    y1 = static_cast<float>(py + t1 * dy);
-    x0 = static_cast<float>(px + t0 * dx);
-    y0 = static_cast<float>(py + t0 * dy);
+    return std::fabs(ax) <= kWalkLimit && std::fabs(ay) <= kWalkLimit;
+}
+
+bool clipToWalkLimit(float& x0, float& y0, float& x1, float& y1) {
+    double ax = x0, ay = y0, bx = x1, by = y1;
+    if (!clipEnd(ax, ay, bx, by) || !clipEnd(bx, by, ax, ay)) return false;
+    x0 = static_cast<float>(ax);
+    y0 = static_cast<float>(ay);
+    x1 = static_cast<float>(bx);
+    y1 = static_cast<float>(by);
     return true;
 }
 

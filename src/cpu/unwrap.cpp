@@ -77,7 +77,7 @@ void renderUVUnwrapped_generic(PF_EffectWorld* output, const PF_EffectWorld* inp
 
         UnwrapCorner c[3];
         bool behind = false;
-        for (int k = 0; k < 3 && !behind; ++k) {
+        for (int k = 0; k < 3; ++k) {
             const Point3 p = transformPoint(viewMatrix, v[k]->pos_x, v[k]->pos_y, v[k]->pos_z);
             if (!headcase && p.z >= 0) {
                 behind = true;
@@ -89,7 +89,7 @@ void renderUVUnwrapped_generic(PF_EffectWorld* output, const PF_EffectWorld* inp
             const float ny = (m[1] * p.x + m[5] * p.y + m[9] * p.z + m[13]) / w;
             c[k].a = (nx + 1) * 0.5f;
             c[k].b = 1 - (ny + 1) * 0.5f;
-            c[k].distance = -p.z;
+            c[k].distance = -p.z;  // overlaps keep the nearest surface, as the GPU kernel does
             c[k].ux = ((v[k]->uv_x - 0.5f) * uvScaleX + 0.5f) * fw - static_cast<float>(outputOriginX);
             c[k].uy = (1 - ((v[k]->uv_y - 0.5f) * uvScaleY + 0.5f)) * fh - static_cast<float>(outputOriginY);
         }
@@ -139,7 +139,7 @@ void renderUVUnwrapped_generic(PF_EffectWorld* output, const PF_EffectWorld* inp
                     }
                 }
                 float& stored = depth[static_cast<size_t>(y) * outW + x];
-                if (n > 0 && stored > nearest) {
+                if (n > 0 && stored > nearest) {  // on equal distance the first triangle keeps it
                     stored = nearest;
                     const float inv = 1.0f / static_cast<float>(n);
                     writePixel(*output, format, x, y, {sum.r * inv, sum.g * inv, sum.b * inv, sum.a * inv});
