@@ -6,7 +6,13 @@
 #include <cmath>
 #include <cstdint>
 
+#include "host/param_checkout.h"
 #include "platform/pf_param.h"
+
+// The record of a checked-out parameter, or null when its checkout failed.
+inline PF_ParamDef* held(CheckedOutParam& param) {
+    return param.ok() ? &param.def() : nullptr;
+}
 
 inline int32_t popupValue(const PF_ParamDef* def, int32_t fallback) {
     return (def != nullptr && def->param_type == PF_Param_POPUP) ? def->u.pd.value : fallback;
