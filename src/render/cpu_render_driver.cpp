@@ -4,6 +4,7 @@
 #include <cstring>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "cpu/camera_matrices.h"
 #include "cpu/message_text.h"
@@ -21,6 +22,7 @@
 #include "render/world_copy.h"
 #include "scene/alembic/geometry_catalogue_cache.h"
 #include "scene/alembic/scene_loading.h"
+#include "scene/native/layer_selection.h"
 
 namespace {
 
@@ -47,6 +49,14 @@ void drawSelectSourceMessage(PF_EffectWorld& output) {
     int x = output.width / 2 - 100;
     const int y = output.height / 2;
     for (const char* c = kText; *c != '\0'; ++c, x += 12) drawChar(output, x, y, *c, 255, 255, 255, 2);
+}
+
+// Whether the layer chosen as Rewrap Source is an Alembic footage layer.
+bool rewrapSourceIsAlembicFootage(PF_InData* in_data) {
+    std::vector<LayerInfo> layers;
+    const A_Time now{in_data->current_time, in_data->time_scale};
+    return GetSelectedLayer(in_data, now, kHostRewrapSource, layers) == PF_Err_NONE && !layers.empty() &&
+           IsAlembicFootageLayer(in_data, layers.front().layer);
 }
 
 struct AlembicFrame {
@@ -165,19 +175,18 @@ PF_Err Render(PF_InData* in_data, PF_OutData* out_data, PF_ParamDef* params[], P
         }
     }
 
-    // Rewrap Source: the list's layer, else the host's, unless that is an Alembic footage layer.
+    // Rewrap Source: the list's layer, else the host's; never an Alembic footage layer, whose
+    // pixels are only a stand-in for the file.
     std::optional<CheckedOutParam> rewrapLayer;
     const PF_EffectWorld* rewrapSource = nullptr;
     if (style == kStyleProjection && mode == kModeRewrap) {
-        if (layerHasPixels(params[PARAM_UV_SOURCE_LAYER])) {
-            rewrapSource = &params[PARAM_UV_SOURCE_LAYER]->u.ld;
-        } else {
+        const PF_ParamDef* candidate = params[PARAM_UV_SOURCE_LAYER];
+        if (!layerHasPixels(candidate)) {
             rewrapLayer.emplace(in_data, kHostRewrapSource, in_data->current_time);
             recorded = rewrapLayer->error();
-            if (layerHasPixels(held(*rewrapLayer)) &&
-                DetectInputType(in_data, &held(*rewrapLayer)->u.ld) != InputType::Alembic)
-                rewrapSource = &held(*rewrapLayer)->u.ld;
+            candidate = held(*rewrapLayer);
         }
+        if (layerHasPixels(candidate) && !rewrapSourceIsAlembicFootage(in_data)) rewrapSource = &candidate->u.ld;
     }
 
     // Local comp size: the frame at the current downsampling.

@@ -97,3 +97,19 @@ InputType DetectInputType(const PF_InData* in_data, const PF_LayerDef* layer) {
     if (layer->width <= 0 || layer->height <= 0) return InputType::Unsupported;
     return InputType::Native;
 }
+
+bool IsAlembicFootageLayer(const PF_InData* in_data, AEGP_LayerH layer) {
+    if (in_data == nullptr || layer == nullptr) return false;
+    try {
+        const SPBasicSuite* basic = in_data->pica_basicP;
+        ScopedSuite<AEGP_LayerSuite14> layers14(basic);
+        ScopedSuite<AEGP_ItemSuite14> items(basic);
+        ScopedSuite<AEGP_FootageSuite11> footage(basic);
+        ScopedSuite<AEGP_MemorySuite1> memory(basic);
+        if (!layers14 || !items || !footage || !memory) return false;
+        char utf8[kPathBufferSize];
+        return alembicPathOfLayer(*layers14, *items, *footage, *memory, layer, utf8);
+    } catch (...) {
+        return false;
+    }
+}

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "platform/aegp_types.h"
 #include "platform/pf_in_data.h"
 
 enum class InputType : int32_t {
@@ -25,3 +26,7 @@ InputType DetectInputType(const PF_InData* in_data, const PF_LayerDef* layer);
 // layer itself only has to be present. False when there is none, a host call fails, or the path does
 // not fit `bufferSize` (a cut path would name another file).
 bool GetLayerSourcePath(const PF_InData* in_data, const PF_LayerDef* layer, char* buffer, size_t bufferSize);
+
+// Whether `layer` itself is a footage layer whose main file is a ".abc" file (unlike
+// GetLayerSourcePath, which looks through the whole composition).
+bool IsAlembicFootageLayer(const PF_InData* in_data, AEGP_LayerH layer);
