@@ -26,6 +26,7 @@ class ScopedSuite {
     // Null when the host does not provide the suite at this version.
     const Suite* get() const { return suite_; }
     const Suite* operator->() const { return suite_; }
+    const Suite& operator*() const { return *suite_; }
     explicit operator bool() const { return suite_ != nullptr; }
 
   private:

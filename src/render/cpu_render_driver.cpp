@@ -1,0 +1,234 @@
+#include "render/cpu_render_driver.h"
+
+#include <cmath>
+#include <cstring>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "cpu/camera_matrices.h"
+#include "cpu/message_text.h"
+#include "cpu/rewrap.h"
+#include "cpu/unwrap.h"
+#include "cpu/wireframe.h"
+#include "host/param_checkout.h"
+#include "render/alembic_time.h"
+#include "render/frame_camera.h"
+#include "render/frame_geometry.h"
+#include "render/host_calls.h"
+#include "render/input_detection.h"
+#include "render/param_values.h"
+#include "render/smart_render_context.h"
+#include "render/world_copy.h"
+#include "scene/alembic/geometry_catalogue_cache.h"
+#include "scene/alembic/scene_loading.h"
+#include "scene/native/layer_selection.h"
+
+namespace {
+
+constexpr int kPathBufferSize = 2048;
+
+// Host parameter indices the driver checks out itself.
+constexpr PF_ParamIndex kHostMode = 1;
+constexpr PF_ParamIndex kHost3DSource = 2;
+constexpr PF_ParamIndex kHostRewrapSource = 3;
+constexpr PF_ParamIndex kHostStyle = 4;
+
+constexpr int kModeUnwrap = 1;
+constexpr int kModeRewrap = 2;
+constexpr int kStyleProjection = 1;
+constexpr int kStyleWireframe = 2;
+
+bool validInput(const PF_ParamDef* input) {
+    return layerHasPixels(input) && input->u.ld.width > 0 && input->u.ld.height > 0;
+}
+
+// "Please Select 3D Source", one character at a time, 12 pixels apart.
+void drawSelectSourceMessage(PF_EffectWorld& output) {
+    static constexpr char kText[] = "Please Select 3D Source";
+    int x = output.width / 2 - 100;
+    const int y = output.height / 2;
+    for (const char* c = kText; *c != '\0'; ++c, x += 12) drawChar(output, x, y, *c, 255, 255, 255, 2);
+}
+
+// Whether the layer chosen as Rewrap Source is an Alembic footage layer.
+bool rewrapSourceIsAlembicFootage(PF_InData* in_data) {
+    std::vector<LayerInfo> layers;
+    const A_Time now{in_data->current_time, in_data->time_scale};
+    return GetSelectedLayer(in_data, now, kHostRewrapSource, layers) == PF_Err_NONE && !layers.empty() &&
+           IsAlembicFootageLayer(in_data, layers.front().layer);
+}
+
+struct AlembicFrame {
+    AlembicScene scene;
+    bool fileLoaded = false;  // a file was found and LoadScene ran
+};
+
+// Finds the scene file behind the composition and loads mesh and camera at the mapped time.
+AlembicFrame loadAlembicFrame(PF_InData* in_data, PF_ParamDef* params[]) {
+    AlembicFrame frame;
+    char path[kPathBufferSize] = {};
+    if (!GetLayerSourcePath(in_data, &params[PARAM_3D_SOURCE]->u.ld, path, sizeof path)) return frame;
+
+    const float compFps = compositionFrameRate(in_data->time_scale, in_data->time_step);
+    float rate = compFps;
+    if (checkboxChecked(params[PARAM_FRAME_RATE_OVERRIDE]))
+        rate = static_cast<float>(floatSliderValue(params[PARAM_FRAME_RATE], compFps));
+    const float offset = static_cast<float>(floatSliderValue(params[PARAM_FRAME_OFFSET], 0.0));
+    const float seconds = compositionSeconds(in_data->current_time, in_data->time_scale);
+
+    const int32_t geometryIndex = truncatedIndex(floatSliderValueAny(params[PARAM_GEOMETRY_INDEX], 0.0));
+    const std::string geometryPath = GeometryCatalogueCache_GeometryPath(path, geometryIndex);
+
+    SceneRequest request;
+    request.filePath = path;
+    request.time = alembicTime(seconds, compFps, offset, rate);
+    request.geometryIndex = geometryIndex;
+    request.geometryPath = geometryPath.empty() ? nullptr : geometryPath.c_str();
+    LoadScene(request, frame.scene);
+    frame.fileLoaded = true;
+    return frame;
+}
+
+struct Culling {
+    float maxDistance, coordThreshold, farThreshold;
+};
+Culling cullingValues(PF_ParamDef* params[]) {
+    return {static_cast<float>(floatSliderValueAny(params[PARAM_MAX_RENDER_DISTANCE], 5000.0)),
+            static_cast<float>(floatSliderValueAny(params[PARAM_EXTREME_COORD_THRESHOLD], 8000.0)),
+            static_cast<float>(floatSliderValueAny(params[PARAM_FAR_GEOMETRY_THRESHOLD], 3000.0))};
+}
+
+bool meshDrawable(const AlembicFrame& frame) {
+    const AlembicMesh& mesh = frame.scene.mesh;
+    return frame.fileLoaded && mesh.loaded && !mesh.vertices.empty() && !mesh.triangles.empty();
+}
+
+}  // namespace
+
+PF_Err Render(PF_InData* in_data, PF_OutData* out_data, PF_ParamDef* params[], PF_LayerDef* output) {
+    if (in_data == nullptr || out_data == nullptr || params == nullptr || output == nullptr ||
+        !validInput(params[PARAM_INPUT]))
+        return PF_Err_BAD_CALLBACK_PARAM;
+    PF_EffectWorld& input = params[PARAM_INPUT]->u.ld;
+    PF_Err recorded = PF_Err_NONE;
+
+    // Mode and style as the host holds them now.
+    int mode = kModeUnwrap;
+    int style = kStyleProjection;
+    {
+        CheckedOutParam modeParam(in_data, kHostMode, in_data->current_time);
+        recorded = modeParam.error();
+        mode = popupValue(held(modeParam), kModeUnwrap);
+        if (modeParam.ok()) {
+            recorded = modeParam.checkIn();
+            CheckedOutParam styleParam(in_data, kHostStyle, in_data->current_time);
+            recorded = styleParam.error();
+            style = popupValue(held(styleParam), kStyleProjection);
+            if (styleParam.ok()) recorded = styleParam.checkIn();
+        }
+    }
+
+    if (!layerHasPixels(params[PARAM_3D_SOURCE])) {
+        hostCopy(in_data, &input, output);
+        drawSelectSourceMessage(*output);
+        return PF_Err_NONE;
+    }
+
+    // Unwrap projections start from transparent black; everything else draws over the input.
+    if (recorded == PF_Err_NONE) recorded = hostFill(in_data, output, PF_Pixel{0, 0, 0, 0});
+    if (!(mode == kModeUnwrap && style == kStyleProjection)) copyRowStarts(input, *output);
+
+    const float filmU = static_cast<float>(floatSliderValue(params[PARAM_FILM_OFFSET_U], 0.0));
+    const float filmV = static_cast<float>(floatSliderValue(params[PARAM_FILM_OFFSET_V], 0.0));
+    const InputType inputType = DetectInputType(in_data, &params[PARAM_3D_SOURCE]->u.ld);
+
+    // A composition layer as 3D source: with no native scene to build, the frame shows the input.
+    std::optional<CheckedOutParam> sourceLayer;
+    if (inputType == InputType::Native || inputType == InputType::Unsupported) {
+        sourceLayer.emplace(in_data, kHost3DSource, 0);
+        recorded = sourceLayer->error();
+    }
+
+    AlembicFrame frame;
+    if (inputType == InputType::Alembic) frame = loadAlembicFrame(in_data, params);
+
+    // Camera, view and projection.
+    const bool useAlembicCamera = frame.fileLoaded && frame.scene.camera.valid;
+    const float aspect = frameAspect(in_data->width, in_data->height, input.width, input.height);
+    CameraSettings camera;
+    camera.filmOffsetU = filmU;
+    camera.filmOffsetV = filmV;
+    camera.negateVertical = mode == kModeRewrap && style != kStyleWireframe;
+    const FrameCamera view = useAlembicCamera ? alembicFrameCamera(frame.scene.camera, aspect, camera)
+                                              : defaultFrameCamera(aspect, camera);
+
+    // Style once more, at the current time.
+    {
+        CheckedOutParam styleParam(in_data, kHostStyle, in_data->current_time);
+        if (styleParam.ok()) {
+            if (held(styleParam)->param_type == PF_Param_POPUP) style = held(styleParam)->u.pd.value;
+            styleParam.checkIn();
+        } else if (params[PARAM_RENDERER_STYLE] != nullptr &&
+                   params[PARAM_RENDERER_STYLE]->param_type == PF_Param_POPUP) {
+            style = params[PARAM_RENDERER_STYLE]->u.pd.value;
+        }
+    }
+
+    // Rewrap Source: the list's layer, else the host's; never an Alembic footage layer, whose
+    // pixels are only a stand-in for the file.
+    std::optional<CheckedOutParam> rewrapLayer;
+    const PF_EffectWorld* rewrapSource = nullptr;
+    if (style == kStyleProjection && mode == kModeRewrap) {
+        const PF_ParamDef* candidate = params[PARAM_UV_SOURCE_LAYER];
+        if (!layerHasPixels(candidate)) {
+            rewrapLayer.emplace(in_data, kHostRewrapSource, in_data->current_time);
+            recorded = rewrapLayer->error();
+            candidate = held(*rewrapLayer);
+        }
+        if (layerHasPixels(candidate) && !rewrapSourceIsAlembicFootage(in_data)) rewrapSource = &candidate->u.ld;
+    }
+
+    // Local comp size: the frame at the current downsampling.
+    const int compWidth = downsampledSize(in_data->width, in_data->downsample_x);
+    const int compHeight = downsampledSize(in_data->height, in_data->downsample_y);
+    const float uvScaleX = static_cast<float>(floatSliderValueAny(params[PARAM_UV_SCALE_X], 1.0));
+    const float uvScaleY = static_cast<float>(floatSliderValueAny(params[PARAM_UV_SCALE_Y], 1.0));
+    const Culling culling = cullingValues(params);
+
+    if (meshDrawable(frame) && inputType == InputType::Alembic) {
+        const AlembicMesh& mesh = frame.scene.mesh;
+        if (style == kStyleProjection && mode == kModeUnwrap) {
+            renderUVUnwrapped_generic(output, &input, mesh, view.view, view.projection, compWidth, compHeight,
+                                      2, uvScaleX, uvScaleY, culling.maxDistance, culling.coordThreshold,
+                                      culling.farThreshold, in_data->output_origin_x,
+                                      in_data->output_origin_y);
+        } else if (style == kStyleProjection && mode == kModeRewrap) {
+            if (rewrapSource != nullptr) {
+                renderUVRewrapped_generic(output, rewrapSource, mesh, view.view, view.projection, compWidth,
+                                          compHeight, uvScaleX, uvScaleY, in_data->output_origin_x,
+                                          in_data->output_origin_y);
+            } else {
+                drawText(*output, output->width / 2 - 250, output->height / 2,
+                         "Please select an Unwrapped Layer or Precomp for the Rewrap Source", 255, 255, 255,
+                         2);
+                drawText(*output, 10, 30, "Mode: Rewrap (UV to 3D)", 0, 255, 255, 2);
+            }
+        } else if (style == kStyleWireframe) {
+            const SmartRenderContext& context = currentSmartRenderContext();
+            renderWireframe_generic(output, &input, mesh, view.view, view.projection,
+                                    context.compWidth > 0 ? context.compWidth : compWidth,
+                                    context.compHeight > 0 ? context.compHeight : compHeight, 1.0f,
+                                    culling.maxDistance, culling.coordThreshold, culling.farThreshold,
+                                    context.outputOriginX, context.outputOriginY);
+        }
+    } else {
+        copyWorldBlock(input, *output);
+    }
+
+    // Check in what was checked out here; a failing check-in is reported when nothing else was.
+    const PF_Err rewrapCheckIn = rewrapLayer ? rewrapLayer->checkIn() : PF_Err_NONE;
+    const PF_Err sourceCheckIn = sourceLayer ? sourceLayer->checkIn() : PF_Err_NONE;
+    if (recorded == PF_Err_NONE) recorded = sourceCheckIn != PF_Err_NONE ? sourceCheckIn : rewrapCheckIn;
+    return recorded;
+}

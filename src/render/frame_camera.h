@@ -1,0 +1,37 @@
+// The view and projection a frame is rendered with, from the Alembic camera or the default camera.
+#pragma once
+
+#include "cpu/camera_matrices.h"
+#include "scene/alembic/scene_model.h"
+
+struct FrameCamera {
+    Mat4 view;
+    Mat4 projection;
+    float verticalFov = 0;  // degrees
+    float filmOffsetH = 0;  // as passed to the projection
+    float filmOffsetV = 0;
+};
+
+// Film offsets given by the user, added to (or, for the default camera, used instead of) the
+// camera's own; negateVertical flips the vertical offset (Rewrap drawn as a projection).
+struct CameraSettings {
+    float filmOffsetU = 0;
+    float filmOffsetV = 0;
+    bool negateVertical = false;
+};
+
+inline constexpr float kNearPlane = 1.0f;
+inline constexpr float kFarPlane = 10000.0f;
+
+// Width / height of the frame; the fallback size when the frame's own is not positive.
+float frameAspect(int width, int height, int fallbackWidth, int fallbackHeight);
+
+// 2 atan(tan(hfov / 2) / aspect), in degrees, single precision.
+float verticalFieldOfView(float horizontalFovDegrees, float aspect);
+
+// The file's view matrix when it has one, else one built from position and rotation; the vertical
+// field of view from the horizontal; film offsets with the vertical one scaled by the aspect.
+FrameCamera alembicFrameCamera(const AlembicCamera& camera, float aspect, const CameraSettings& settings);
+
+// At (0, 200, -800), turned (15, 25, 0) degrees, 45 degrees vertical field of view.
+FrameCamera defaultFrameCamera(float aspect, const CameraSettings& settings);
