@@ -86,7 +86,8 @@ Group Group::at(const FileBytes& file, uint64_t offset) {
         throw Error("Ogawa group offset outside the file");
     uint64_t count = loadU64(file.data() + offset);
     uint64_t room = (file.size() - offset - 8) / 8;
-    if (count > room) throw Error("Ogawa group child count exceeds the file");
+    // An impossible child count reads as an empty group, as Alembic reads it.
+    if (count > room) return g;
     g.table_ = file.data() + offset + 8;
     g.count_ = count;
     return g;
