@@ -28,18 +28,21 @@ TEST(SequenceData, SetupWritesTheSavedLayout) {
     EXPECT_EQ(bytes[4], 0);
     EXPECT_EQ(at<int32_t>(bytes, 2104), -1);
     EXPECT_EQ(bytes[2108], 0);
-    EXPECT_EQ(bytes[2112], 1);                  // live
-    EXPECT_EQ(at<int32_t>(bytes, 2116), 0);     // cachedInputType None
-    EXPECT_EQ(at<int32_t>(bytes, 51784), 0);    // geometryCount
-    EXPECT_EQ(bytes[51788], 0);                 // selectedGeometry empty
-    for (size_t offset = 52300; offset < 52348; offset += 4) EXPECT_EQ(at<float>(bytes, offset), 0.0f) << offset;
-    for (size_t offset = 52348; offset < 52360; offset += 4) EXPECT_EQ(at<float>(bytes, offset), 100.0f) << offset;
-    EXPECT_EQ(at<int32_t>(bytes, 52360), 0);    // snapshotTime
+    EXPECT_EQ(bytes[2112], 1);                // live
+    EXPECT_EQ(at<int32_t>(bytes, 2116), 0);   // cachedInputType None
+    EXPECT_EQ(at<int32_t>(bytes, 51784), 0);  // geometryCount
+    EXPECT_EQ(bytes[51788], 0);               // selectedGeometry empty
+    for (size_t offset = 52300; offset < 52348; offset += 4)
+        EXPECT_EQ(at<float>(bytes, offset), 0.0f) << offset;
+    for (size_t offset = 52348; offset < 52360; offset += 4)
+        EXPECT_EQ(at<float>(bytes, offset), 100.0f) << offset;
+    EXPECT_EQ(at<int32_t>(bytes, 52360), 0);  // snapshotTime
 }
 
 TEST(SequenceData, ARecordSavedWithTheProjectReloadsUnchanged) {
     HostScene scene;
-    const std::string file = writeArchiveWithMeshes(3);
+    const std::string file = corpusArchive("houdini_cubes_normals.abc");
+    if (file.empty()) GTEST_SKIP() << "the shared Alembic corpus is not beside the checkout";
     scene.effect->setLayer(2, &scene.addFootageLayer(file));
     ASSERT_EQ(scene.host->userChangedParam(*scene.effect, 2), PF_Err_NONE);
     ASSERT_EQ(scene.host->updateParamsUI(*scene.effect), PF_Err_NONE);
@@ -54,46 +57,46 @@ TEST(SequenceData, ARecordSavedWithTheProjectReloadsUnchanged) {
     EXPECT_NE(again.sequenceHandle(), nullptr);
 }
 
+// Sends SEQUENCE_SETDOWN and returns the record's bytes as setdown left them, just before the handle goes.
+std::vector<uint8_t> setdownAndKeepBytes(HostScene& scene, EffectInstance& effect) {
+    std::vector<uint8_t> bytes;
+    scene.host->call(&effect, PF_Cmd_SEQUENCE_SETDOWN, 0, [&](PF_InData& in, PF_OutData& out) {
+        PF_UtilCallbacks& utils = *in.utils;
+        const PF_Handle handle = in.sequence_data;
+        PF_UtilCallbacks keeping = utils;
+        keeping.dispose_handle = [](PF_Handle) {};
+        in.utils = &keeping;
+        const PF_Err err = SequenceSetdown(&in, &out);
+        EXPECT_EQ(out.sequence_data, nullptr);
+        in.utils = &utils;
+        auto* after = static_cast<const uint8_t*>(utils.host_lock_handle(handle));
+        bytes.assign(after, after + utils.get_handle_size(handle));
+        utils.host_unlock_handle(handle);
+        utils.dispose_handle(handle);
+        return err;
+    });
+    return bytes;
+}
+
 TEST(SequenceData, SetdownMarksTheRecordDeadAndDisposesOfTheHandle) {
     HostScene scene;
-    std::vector<uint8_t> live = scene.effect->savedSequence();
+    const std::vector<uint8_t> fresh = scene.effect->savedSequence();
     EXPECT_EQ(scene.host->sequenceSetdown(*scene.effect), PF_Err_NONE);
     EXPECT_EQ(scene.host->outstandingHandles(), 0);
 
-    // Setdown of a record whose live flag is already off only disposes of the handle.
-    live[2112] = 0;
-    live[0] = 'x';
-    EffectInstance& dead = scene.host->reopenEffect(*scene.plate, live);
-    std::vector<uint8_t> seen;
-    scene.host->call(&dead, PF_Cmd_SEQUENCE_SETDOWN, 0, [&](PF_InData& in, PF_OutData& out) {
-        const PF_Err err = SequenceSetdown(&in, &out);
-        EXPECT_EQ(out.sequence_data, nullptr);
-        return err;
-    });
-    EXPECT_EQ(scene.host->outstandingHandles(), 0);
-}
+    std::vector<uint8_t> live = fresh;
+    std::memcpy(live.data(), "xxxx", 4);
+    const std::vector<uint8_t> afterLive =
+        setdownAndKeepBytes(scene, scene.host->reopenEffect(*scene.plate, live));
+    ASSERT_EQ(afterLive.size(), sizeof(SequenceData));
+    EXPECT_EQ(afterLive[2112], 0);
+    EXPECT_EQ(std::memcmp(afterLive.data(), "badf", 4), 0);
 
-TEST(SequenceData, SetdownWritesLiveOffAndTheMagic) {
-    HostScene scene;
-    std::vector<uint8_t> bytes;
-    scene.host->call(scene.effect, PF_Cmd_SEQUENCE_SETDOWN, 0, [&](PF_InData& in, PF_OutData&) {
-        // Look at the bytes the way the host would just before disposing of them.
-        PF_UtilCallbacks& utils = *in.utils;
-        auto* record = static_cast<SequenceData*>(utils.host_lock_handle(in.sequence_data));
-        std::memcpy(record->magic, "xxxx", 4);
-        utils.host_unlock_handle(in.sequence_data);
-        PF_OutData out{};
-        const PF_Handle handle = in.sequence_data;
-        in.utils->dispose_handle = [](PF_Handle) {};  // keep the bytes readable for the check below
-        const PF_Err err = SequenceSetdown(&in, &out);
-        auto* after = static_cast<const uint8_t*>(utils.host_lock_handle(handle));
-        bytes.assign(after, after + sizeof(SequenceData));
-        utils.host_unlock_handle(handle);
-        return err;
-    });
-    ASSERT_EQ(bytes.size(), sizeof(SequenceData));
-    EXPECT_EQ(bytes[2112], 0);
-    EXPECT_EQ(std::memcmp(bytes.data(), "badf", 4), 0);
+    // A record whose live flag is already off is left as it is; only the handle goes.
+    std::vector<uint8_t> dead = live;
+    dead[2112] = 0;
+    EXPECT_EQ(setdownAndKeepBytes(scene, scene.host->reopenEffect(*scene.plate, dead)), dead);
+    EXPECT_EQ(scene.host->outstandingHandles(), 0);
 }
 
 TEST(SequenceData, WithoutAHandleSetupFailsAndLaterAccessesAreSkipped) {

@@ -1,6 +1,7 @@
 #include "support/host_scene.h"
 
-#include "support/alembic_fixture_archive.h"
+#include <filesystem>
+
 #include "support/direct_effect.h"
 
 HostScene::HostScene() {
@@ -17,9 +18,8 @@ hostsim::Layer& HostScene::addFootageLayer(const std::string& path, int width, i
     return project.addLayer(*comp, project.addFootage(path, width, height));
 }
 
-std::string writeArchiveWithMeshes(int meshCount) {
-    fixture::ArchiveBuilder builder;
-    for (int i = 0; i < meshCount; ++i)
-        builder.mesh(fixture::ArchiveBuilder::kTop, "mesh" + std::to_string(i), {fixture::unitQuad()});
-    return builder.write("interface_meshes_" + std::to_string(meshCount) + ".abc");
+std::string corpusArchive(const std::string& name) {
+    const std::filesystem::path path =
+        std::filesystem::path(DRAPEON_SHARED_DIR) / "abc-corpus" / "real" / name;
+    return std::filesystem::exists(path) ? path.string() : std::string();
 }

@@ -24,5 +24,5 @@ struct HostScene {
     hostsim::Layer& addFootageLayer(const std::string& path, int width = 640, int height = 480);
 };
 
-// An archive with `meshCount` quads named mesh0, mesh1, …, written once per count.
-std::string writeArchiveWithMeshes(int meshCount);
+// A file of the shared Alembic corpus (real/), or "" when the corpus is not beside the checkout.
+std::string corpusArchive(const std::string& name);
