@@ -25,7 +25,8 @@ void deletePreRenderData(void* data) {
 }
 
 // A small effect: pre-render asks for the input and leaves a record; render copies the masked input out.
-PF_Err CopyingEffect(PF_Cmd cmd, PF_InData* in, PF_OutData*, PF_ParamDef**, PF_LayerDef*, void* extra) {
+PF_Err CopyingEffect(PF_Cmd cmd, PF_InData* in, PF_OutData*, PF_ParamDef** params, PF_LayerDef* output,
+                     void* extra) {
     if (cmd == PF_Cmd_SMART_PRE_RENDER) {
         auto* pre = static_cast<PF_PreRenderExtra*>(extra);
         PF_CheckoutResult result;
@@ -39,6 +40,8 @@ PF_Err CopyingEffect(PF_Cmd cmd, PF_InData* in, PF_OutData*, PF_ParamDef**, PF_L
         const int key = in->current_time;
         return pre->cb->GuidMixInPtr(in->effect_ref, sizeof key, &key);
     }
+    if (cmd == PF_Cmd_RENDER)
+        return in->utils->copy(in->effect_ref, &params[0]->u.ld, output, nullptr, nullptr);
     if (cmd == PF_Cmd_SMART_RENDER) {
         auto* smart = static_cast<PF_SmartRenderExtra*>(extra);
         PF_ParamDef input;
@@ -129,6 +132,18 @@ TEST_F(HostSimTest, RendersFramesOnSeveralThreadsWithMasksAndDownsampling) {
         EXPECT_EQ(*reinterpret_cast<const int*>(r.guidBytes.data()), i);
     }
     EXPECT_TRUE(host.allCommandsBalanced());
+}
+
+TEST_F(HostSimTest, ThePlainRenderPassesTheParametersInHostOrder) {
+    Host host(project, CopyingEffect);
+    host.setBitDepth(32);
+    EffectInstance& effect = host.applyEffect(*plate);
+    const FrameResult r = host.renderPlain(effect, FrameRequest{});
+    ASSERT_EQ(r.renderResult, PF_Err_NONE);
+    ASSERT_EQ(r.output.width(), 64);
+    const Image source = layerSourcePixels(*plate, 32);
+    EXPECT_FLOAT_EQ(r.output.pixel(63, 31).red, source.pixel(63, 31).red);
+    EXPECT_EQ(host.outstandingHandles(), 0);
 }
 
 TEST(HostSimTransforms, FollowTheHostConventions) {

@@ -16,7 +16,7 @@ struct HostScene {
     std::unique_ptr<hostsim::Host> host;
     hostsim::EffectInstance* effect = nullptr;
 
-    // A 1920 x 1080 composition at 24 fps with a footage plate and a 400 x 300 solid; parameters
+    // A 1920 x 1080 composition at 24 fps with a 320 x 180 footage plate and a 400 x 300 solid; parameters
     // registered and the effect applied to the plate.
     HostScene();
 
