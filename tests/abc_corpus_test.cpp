@@ -101,7 +101,9 @@ TEST(AbcCorpus, MalformedArchivesFailCleanly) {
         std::string expected = readText(corpusDir() / "expected" / (file.filename().string() + ".json"));
         bool refFailed = expected.find("\"openError\":") != std::string::npos;
         bool weFailed = actual.find("\"openError\":") != std::string::npos;
-        if (!refFailed) EXPECT_FALSE(weFailed) << actual.substr(0, 300);
+        if (!refFailed) {
+            EXPECT_FALSE(weFailed) << actual.substr(0, 300);
+        }
     }
 }
 

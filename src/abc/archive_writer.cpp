@@ -254,29 +254,31 @@ class ArchiveEncoder {
     }
 
     template <typename T>
-    std::vector<WrittenProperty> geomParam(const std::string& name, const GeomParamSpec<T>& p,
-                                           size_t numSamples, uint32_t ts, const char* interpretation) {
+    std::vector<WrittenProperty> geomParam(const std::string& name, const std::vector<GeomParamSpec<T>>& perSample,
+                                           uint32_t ts, const char* interpretation) {
+        const GeomParamSpec<T>& p = perSample.front();
         constexpr uint8_t extent = sizeof(T) / sizeof(float);
         static const char* scopes[] = {"con", "uni", "var", "vtx", "fvr", "con"};
         MetaData md;
         md.set("geoScope", scopes[static_cast<int>(p.scope)]);
         md.set("interpretation", interpretation);
-        if (p.indices.empty()) {
-            std::vector<std::vector<uint8_t>> samples(numSamples, bytesOf(p.values));
-            return {dataProperty(name, PropertyType::Array, Pod::Float32, extent, md, ts, samples)};
+        std::vector<std::vector<uint8_t>> values, indices;
+        for (const GeomParamSpec<T>& sample : perSample) {
+            values.push_back(bytesOf(sample.values));
+            indices.push_back(bytesOf(sample.indices));
         }
-        for (uint32_t i : p.indices)
-            if (i >= p.values.size())
-                throw Error("geometry parameter " + name + " has an index out of range");
+        if (p.indices.empty()) return {dataProperty(name, PropertyType::Array, Pod::Float32, extent, md, ts, values)};
+        for (const GeomParamSpec<T>& sample : perSample)
+            for (uint32_t i : sample.indices)
+                if (i >= sample.values.size())
+                    throw Error("geometry parameter " + name + " has an index out of range");
         MetaData cmd = md;
         cmd.set("isGeomParam", "true");
         cmd.set("podName", "float32_t");
         cmd.set("podExtent", std::to_string(extent));
         std::vector<WrittenProperty> parts;
-        parts.push_back(dataProperty(".vals", PropertyType::Array, Pod::Float32, extent, md, ts,
-                                     std::vector<std::vector<uint8_t>>(numSamples, bytesOf(p.values))));
-        parts.push_back(dataProperty(".indices", PropertyType::Array, Pod::Uint32, 1, {}, ts,
-                                     std::vector<std::vector<uint8_t>>(numSamples, bytesOf(p.indices))));
+        parts.push_back(dataProperty(".vals", PropertyType::Array, Pod::Float32, extent, md, ts, values));
+        parts.push_back(dataProperty(".indices", PropertyType::Array, Pod::Uint32, 1, {}, ts, indices));
         return {compound(name, cmd, parts)};
     }
 
@@ -284,16 +286,18 @@ class ArchiveEncoder {
         if (o.meshSamples.empty()) throw Error("mesh " + o.name + " has no samples");
         std::vector<std::vector<uint8_t>> p, fi, fc, bounds;
         for (const MeshSampleSpec& s : o.meshSamples) {
-            int64_t sum = 0;
-            for (int32_t c : s.faceCounts) {
-                if (c < 0) throw Error("mesh " + o.name + " has a negative face count");
-                sum += c;
+            if (o.checkFaces) {
+                int64_t sum = 0;
+                for (int32_t c : s.faceCounts) {
+                    if (c < 0) throw Error("mesh " + o.name + " has a negative face count");
+                    sum += c;
+                }
+                if (sum != static_cast<int64_t>(s.faceIndices.size()))
+                    throw Error("mesh " + o.name + ": face counts do not add up to the face indices");
+                for (int32_t i : s.faceIndices)
+                    if (i < 0 || static_cast<size_t>(i) >= s.positions.size())
+                        throw Error("mesh " + o.name + " has a face index out of range");
             }
-            if (sum != static_cast<int64_t>(s.faceIndices.size()))
-                throw Error("mesh " + o.name + ": face counts do not add up to the face indices");
-            for (int32_t i : s.faceIndices)
-                if (i < 0 || static_cast<size_t>(i) >= s.positions.size())
-                    throw Error("mesh " + o.name + " has a face index out of range");
             p.push_back(bytesOf(s.positions));
             fi.push_back(bytesOf(s.faceIndices));
             fc.push_back(bytesOf(s.faceCounts));
@@ -317,11 +321,17 @@ class ArchiveEncoder {
         pMd.set("interpretation", "point");
         props.push_back(dataProperty("P", PropertyType::Array, Pod::Float32, 3, pMd, ts, p));
         props.push_back(dataProperty(".faceIndices", PropertyType::Array, Pod::Int32, 1, {}, ts, fi));
-        props.push_back(dataProperty(".faceCounts", PropertyType::Array, Pod::Int32, 1, {}, ts, fc));
-        if (o.uvs)
-            for (auto& w : geomParam("uv", *o.uvs, n, ts, "vector")) props.push_back(std::move(w));
+        if (o.writeFaceCounts)
+            props.push_back(dataProperty(".faceCounts", PropertyType::Array, Pod::Int32, 1, {}, ts, fc));
+        if (!o.uvSamples.empty()) {
+            if (o.uvSamples.size() != n) throw Error("mesh " + o.name + " needs one UV sample per mesh sample");
+            for (auto& w : geomParam("uv", o.uvSamples, ts, "vector")) props.push_back(std::move(w));
+        } else if (o.uvs) {
+            for (auto& w : geomParam("uv", std::vector<UvSpec>(n, *o.uvs), ts, "vector")) props.push_back(std::move(w));
+        }
         if (o.normals)
-            for (auto& w : geomParam("N", *o.normals, n, ts, "normal")) props.push_back(std::move(w));
+            for (auto& w : geomParam("N", std::vector<NormalSpec>(n, *o.normals), ts, "normal"))
+                props.push_back(std::move(w));
         return compound(".geom", objectMetaData(o), props);
     }
 
