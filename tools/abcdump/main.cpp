@@ -4,6 +4,7 @@
 #include <string>
 
 #include "abc/archive_facts.h"
+#include "scene_dump.h"
 
 namespace {
 
@@ -22,6 +23,7 @@ int dumpFacts(const std::string& path) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (isSceneDumpRequest(argc, argv)) return runSceneDump(argc, argv);
     if (argc != 2) {
         std::fprintf(stderr, "usage: abcdump FILE.abc\n");
         return 2;
