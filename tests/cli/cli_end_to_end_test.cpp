@@ -2,6 +2,7 @@
 // plate sequence with a gap, and the reference shot scored by its own checker.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -55,7 +56,11 @@ TEST_F(DemoShot, RoundTripsReturnWhatTheyStartedFrom) {
         const cli::HostImage unwrap = read(demo(std::string("unwrap/unwrap.") + name));
         const cli::HostImage rewrap = read(demo(std::string("rewrap/rewrap.") + name));
         const cli::ImageAgreement u = cli::compareOpaquePixels(unwrap, texture);
-        const cli::ImageAgreement r = cli::compareOpaquePixels(rewrap, plate);
+        // The plate is the sheet over black; the texture is nowhere black.
+        const cli::ImageAgreement r = cli::compareImages(rewrap, plate, [&](int x, int y) {
+            const cli::ArgbF p = plate.pixel(x, y);
+            return std::max({p.r, p.g, p.b}) > 0.02f;
+        });
         std::printf(
             "demo frame %d: unwrap vs texture %.2f dB over %lld texels; rewrap vs plate %.2f dB over %lld "
             "pixels\n",
@@ -63,8 +68,8 @@ TEST_F(DemoShot, RoundTripsReturnWhatTheyStartedFrom) {
         // The sheet fills much of the frame and of UV space.
         EXPECT_GT(u.pixels, texture.width() * texture.height() / 2) << f;
         EXPECT_GT(r.pixels, plate.width() * plate.height() / 5) << f;
-        EXPECT_GT(u.psnr, 28.0) << f;
-        EXPECT_GT(r.psnr, 28.0) << f;
+        EXPECT_GT(u.psnr, 31.0) << f;
+        EXPECT_GT(r.psnr, 33.0) << f;
     }
     EXPECT_NE(demoRun_.out.find("unwrap vs texture.png:  mean"), std::string::npos) << demoRun_.out;
 }

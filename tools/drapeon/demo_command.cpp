@@ -8,6 +8,8 @@
 #include <system_error>
 #include <thread>
 
+#include <unistd.h>
+
 #include "drapeon/atomic_file.h"
 #include "drapeon/cli_error.h"
 #include "drapeon/demo_scene.h"
@@ -61,25 +63,39 @@ struct RoundTrip {
     long long pixels = 0;
 };
 
-// Compares frame f of `sequence` with `reference(f)` over the pixels both cover.
-RoundTrip measure(const std::string& sequence, int frames, const std::function<HostImage(int)>& reference) {
+// Compares frame f of `sequence` with frame f of `reference`, over the pixels `compare` chooses.
+RoundTrip measure(const std::string& sequence, const std::function<HostImage(int)>& reference, int frames,
+                  const std::function<ImageAgreement(const HostImage&, const HostImage&)>& compare) {
     RoundTrip r;
     r.lowestPsnr = INFINITY;
     const SequencePattern pattern = parseSequencePattern(sequence);
+    int measured = 0;
     for (int f = 1; f <= frames; ++f) {
-        const ImageAgreement a =
-            compareOpaquePixels(readImage(framePath(pattern, f), BitDepth::k8), reference(f));
-        if (!std::isfinite(a.psnr) && !std::isinf(a.psnr)) continue;  // nothing in common
+        const ImageAgreement a = compare(readImage(framePath(pattern, f), BitDepth::k8), reference(f));
+        if (std::isnan(a.psnr)) continue;  // nothing in common
         const double psnr = std::min(a.psnr, 99.0);
-        r.meanPsnr += psnr / frames;
-        r.meanError += a.meanAbsError / frames;
+        ++measured;
+        r.meanPsnr += psnr;
+        r.meanError += a.meanAbsError;
         r.pixels += a.pixels;
         if (psnr < r.lowestPsnr) {
             r.lowestPsnr = psnr;
             r.lowestFrame = f;
         }
     }
+    if (measured > 0) {
+        r.meanPsnr /= measured;
+        r.meanError /= measured;
+    }
     return r;
+}
+
+// The sheet's pixels in a plate filmed over the black backdrop: the texture is nowhere black.
+ImageAgreement compareOnSheet(const HostImage& rewrapped, const HostImage& plate) {
+    return compareImages(rewrapped, plate, [&](int x, int y) {
+        const ArgbF p = plate.pixel(x, y);
+        return std::max({p.r, p.g, p.b}) > 0.02f;
+    });
 }
 
 }  // namespace
@@ -118,9 +134,11 @@ int runDemoCommand(const std::vector<std::string>& args) {
 
     const HostImage textureImage = makeDemoTexture(size.width, size.height);
     writeFileAtomically(texture, overwrite, [&](const std::string& p) { writeImage(p, textureImage); });
-    writeFileAtomically(backdrop, overwrite, [&](const std::string& p) {
-        writeImage(p, HostImage(size.width, size.height, BitDepth::k8));
-    });
+    // Opaque black: the effect keeps only as much of its output as the layer it is applied to covers.
+    HostImage black(size.width, size.height, BitDepth::k8);
+    for (int y = 0; y < size.height; ++y)
+        for (int x = 0; x < size.width; ++x) black.setPixel(x, y, {1.0f, 0.0f, 0.0f, 0.0f});
+    writeFileAtomically(backdrop, overwrite, [&](const std::string& p) { writeImage(p, black); });
     writeFileAtomically(scene, overwrite, [&](const std::string& p) {
         try {
             abc::writeArchive(p, makeDemoScene(size));
@@ -141,14 +159,38 @@ int runDemoCommand(const std::vector<std::string>& args) {
         if (!quiet) std::fprintf(stderr, "drapeon demo: %s\n", text);
     };
 
-    // 1. Film the shot: the texture rewrapped onto the sheet over a transparent backdrop.
+    // 1. Film the shot: the texture rewrapped onto the sheet, then laid over the black backdrop as a
+    //    composition would, so that the plate is opaque like filmed footage.
     say("filming the plate: rewrapping texture.png onto the sheet");
+    const fs::path filming = dir / (".filming-" + std::to_string(getpid()));
+    fs::create_directory(filming, ec);
+    if (ec) throw CliError("cannot create the folder " + filming.string() + ": " + ec.message());
+    struct RemoveFolder {
+        fs::path path;
+        ~RemoveFolder() {
+            std::error_code ignored;
+            fs::remove_all(path, ignored);
+        }
+    } removeFilming{filming};
     RenderOptions film = base;
     film.plate = backdrop;
     film.controls.mode = EffectMode::Rewrap;
     film.rewrapSource = texture;
-    film.out = plate;
+    film.out = (filming / "film.####.png").string();
     renderShot(film);
+    const SequencePattern filmPattern = parseSequencePattern(film.out);
+    const SequencePattern platePattern = parseSequencePattern(plate);
+    for (int f = 1; f <= size.frames; ++f) {
+        HostImage frame = readImage(framePath(filmPattern, f), BitDepth::k8);
+        for (int y = 0; y < frame.height(); ++y) {
+            for (int x = 0; x < frame.width(); ++x) {
+                const ArgbF p = frame.pixel(x, y);
+                frame.setPixel(x, y, {1.0f, p.r * p.a, p.g * p.a, p.b * p.a});
+            }
+        }
+        writeFileAtomically(framePath(platePattern, f), overwrite,
+                            [&](const std::string& path) { writeImage(path, frame); });
+    }
 
     // 2. Unwrap the plate back into UV space.
     say("unwrapping the plate into UV space");
@@ -166,10 +208,13 @@ int runDemoCommand(const std::vector<std::string>& args) {
     rewrapShot.out = rewrap;
     renderShot(rewrapShot);
 
-    const SequencePattern platePattern = parseSequencePattern(plate);
-    const RoundTrip unwrapTrip = measure(unwrap, size.frames, [&](int) { return textureImage; });
+    // Unwrap: the texels it filled (opaque) against the texture. Rewrap: the sheet's pixels against the
+    // plate.
+    const RoundTrip unwrapTrip = measure(
+        unwrap, [&](int) { return textureImage; }, size.frames, compareOpaquePixels);
     const RoundTrip rewrapTrip = measure(
-        rewrap, size.frames, [&](int f) { return readImage(framePath(platePattern, f), BitDepth::k8); });
+        rewrap, [&](int f) { return readImage(framePath(platePattern, f), BitDepth::k8); }, size.frames,
+        compareOnSheet);
 
     std::printf("Demo shot in %s (%d x %d, %d frames at %g fps):\n", dir.string().c_str(), size.width,
                 size.height, size.frames, size.fps);
@@ -183,14 +228,16 @@ int runDemoCommand(const std::vector<std::string>& args) {
         "  unwrap/unwrap.####.png  the shot unwrapped back into UV space: should look like texture.png\n");
     std::printf(
         "  rewrap/rewrap.####.png  the unwrapped frames put back onto the sheet: should match the plate\n");
-    std::printf("Round trips (PSNR over the pixels both images cover; higher is closer):\n");
+    std::printf("Round trips (PSNR over the texels the unwrap filled and the pixels the sheet covers):\n");
     std::printf("  unwrap vs texture.png:  mean %.2f dB, lowest %.2f dB (frame %d), mean error %.2f/255\n",
                 unwrapTrip.meanPsnr, unwrapTrip.lowestPsnr, unwrapTrip.lowestFrame, unwrapTrip.meanError);
     std::printf("  rewrap vs plate:        mean %.2f dB, lowest %.2f dB (frame %d), mean error %.2f/255\n",
                 rewrapTrip.meanPsnr, rewrapTrip.lowestPsnr, rewrapTrip.lowestFrame, rewrapTrip.meanError);
+    const int middle = (size.frames + 1) / 2;
     std::printf(
-        "Look at: unwrap/unwrap.0001.png beside texture.png (same layout, holes where the camera saw no\n"
-        "sheet), and plate/plate.0012.png beside rewrap/rewrap.0012.png.\n");
+        "Look at: unwrap/unwrap.%04d.png beside texture.png (same layout; the sheet's edges soften),\n"
+        "and plate/plate.%04d.png beside rewrap/rewrap.%04d.png.\n",
+        middle, middle, middle);
     return 0;
 }
 
