@@ -47,9 +47,11 @@ int worldDepth(const PF_EffectWorld& world) {
     return 8;
 }
 
-Color worldPixel(const PF_EffectWorld& world, int x, int y) {
-    const uint8_t* row = static_cast<const uint8_t*>(world.data) + static_cast<ptrdiff_t>(y) * world.rowbytes;
-    switch (worldDepth(world)) {
+namespace {
+
+Color readPixel(const uint8_t* data, int rowBytes, int depth, int x, int y) {
+    const uint8_t* row = data + static_cast<ptrdiff_t>(y) * rowBytes;
+    switch (depth) {
         case 32: {
             PF_PixelFloat p;
             std::memcpy(&p, row + x * 16, sizeof p);
@@ -70,9 +72,9 @@ Color worldPixel(const PF_EffectWorld& world, int x, int y) {
     }
 }
 
-void setWorldPixel(PF_EffectWorld& world, int x, int y, const Color& c) {
-    uint8_t* row = static_cast<uint8_t*>(world.data) + static_cast<ptrdiff_t>(y) * world.rowbytes;
-    switch (worldDepth(world)) {
+void writePixel(uint8_t* data, int rowBytes, int depth, int x, int y, const Color& c) {
+    uint8_t* row = data + static_cast<ptrdiff_t>(y) * rowBytes;
+    switch (depth) {
         case 32: {
             const PF_PixelFloat p{c.alpha, c.red, c.green, c.blue};
             std::memcpy(row + x * 16, &p, sizeof p);
@@ -91,14 +93,22 @@ void setWorldPixel(PF_EffectWorld& world, int x, int y, const Color& c) {
     }
 }
 
+}  // namespace
+
+Color worldPixel(const PF_EffectWorld& world, int x, int y) {
+    return readPixel(static_cast<const uint8_t*>(world.data), world.rowbytes, worldDepth(world), x, y);
+}
+
+void setWorldPixel(PF_EffectWorld& world, int x, int y, const Color& color) {
+    writePixel(static_cast<uint8_t*>(world.data), world.rowbytes, worldDepth(world), x, y, color);
+}
+
 Color Image::pixel(int x, int y) const {
-    PF_EffectWorld w = const_cast<Image*>(this)->world();
-    return worldPixel(w, x, y);
+    return readPixel(bytes_.data(), rowBytes_, depth_, x, y);
 }
 
 void Image::setPixel(int x, int y, const Color& color) {
-    PF_EffectWorld w = world();
-    setWorldPixel(w, x, y, color);
+    writePixel(bytes_.data(), rowBytes_, depth_, x, y, color);
 }
 
 void Image::fill(const Color& color) {
@@ -107,6 +117,7 @@ void Image::fill(const Color& color) {
 }
 
 Image resampled(const Image& source, int width, int height, int depth) {
+    if (source.width() == width && source.height() == height && source.depth() == depth) return source;
     Image out(width, height, depth);
     if (source.empty()) return out;
     for (int y = 0; y < out.height(); ++y) {

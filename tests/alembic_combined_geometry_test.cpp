@@ -95,6 +95,7 @@ TEST(CombinedGeometry, NothingToCombine) {
 }
 
 TEST(CombinedGeometry, FailureWhileAssemblingEmptiesTheTarget) {
+    if (!test_support::allocationLimitsAvailable()) GTEST_SKIP() << "the sanitizer runtime owns operator new";
     // Three meshes of 3000 vertices: each loads within the allocation limit, but the merged
     // vertex array outgrows it on the third.
     ArchiveBuilder archive;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <latch>
 #include <string>
 #include <thread>
 #include <vector>
@@ -50,30 +51,42 @@ TEST(GeometryCatalogueCache, RefreshesOnlyForAnotherFile) {
 
 TEST(GeometryCatalogueCache, ThreadsSwitchingFilesAlwaysGetTheirOwnFilesPaths) {
     // Render threads of two effect instances on two files, and a main thread clearing the cache:
-    // every path handed out must come from the file that was asked for.
-    const std::string a = archiveOf("threads_a.abc", "alpha", 5);
-    const std::string b = archiveOf("threads_b.abc", "beta", 5);
+    // every path handed out must come from the file that was asked for. Without the cache's lock
+    // the wrong answers are rare, but ThreadSanitizer reports the races at once.
+    const std::string a = archiveOf("threads_a.abc", "alpha", 64);
+    const std::string b = archiveOf("threads_b.abc", "beta", 64);
+    constexpr int kRounds = 200;
     std::atomic<int> wrong{0}, answered{0};
+    std::latch start(5);
     std::vector<std::thread> threads;
     for (int t = 0; t < 4; ++t) {
         threads.emplace_back([&, t] {
             const std::string& file = t % 2 ? b : a;
             const std::string expectedPrefix = t % 2 ? "ABC/beta" : "ABC/alpha";
-            for (int i = 0; i < 40; ++i) {
-                const std::string path = GeometryCatalogueCache_GeometryPath(file.c_str(), 1 + i % 5);
+            start.arrive_and_wait();
+            for (int i = 0; i < kRounds; ++i) {
+                const std::string path = GeometryCatalogueCache_GeometryPath(file.c_str(), 64 - i % 8);
                 if (path.rfind(expectedPrefix, 0) != 0) ++wrong;
                 ++answered;
+                // A snapshot never pairs one file's name with the other file's meshes.
+                const GeometryCatalogueCache snapshot = GeometryCatalogueCache_Snapshot();
+                const bool isA = a == snapshot.path;
+                for (int e = 0; e < snapshot.entryCount && (isA || b == snapshot.path); ++e) {
+                    if (std::string(snapshot.entries[e].path).rfind(isA ? "ABC/alpha" : "ABC/beta", 0) != 0)
+                        ++wrong;
+                }
             }
         });
     }
-    threads.emplace_back([] {
-        for (int i = 0; i < 20; ++i) {
+    threads.emplace_back([&] {
+        start.arrive_and_wait();
+        for (int i = 0; i < kRounds / 4; ++i) {
             GeometryCatalogueCache_Clear();
             std::this_thread::yield();
         }
     });
     for (std::thread& thread : threads) thread.join();
-    EXPECT_EQ(answered.load(), 160);
+    EXPECT_EQ(answered.load(), 4 * kRounds);
     EXPECT_EQ(wrong.load(), 0);
     GeometryCatalogueCache_Clear();
 }

@@ -76,7 +76,7 @@ Archive Archive::open(const std::string& path) {
     if (ogawa::looksLikeOgawa(*file)) return Archive(detail::openOgawa(std::move(file)));
     if (detail::looksLikeHdf5(*file)) {
         // An HDF5 archive is translated once into the Ogawa layout in memory and read from there.
-        auto archive = detail::openOgawa(detail::translateHdf5(path));
+        auto archive = detail::openOgawa(detail::translateHdf5(path, file->size()));
         archive->format = ContainerFormat::HDF5;
         return Archive(std::move(archive));
     }

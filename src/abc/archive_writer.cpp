@@ -48,28 +48,32 @@ MetaData objectMetaData(const ObjectSpec& o) {
 
 // UVs and normals: a plain array, or a compound of .vals and .indices. Every mesh sample repeats
 // them (stored once), as exporters do, so each sample index reads them.
+// `perSample` holds one value set per mesh sample (all alike unless the parameter is animated).
 template <typename T>
-RawProperty geomParam(const std::string& name, const GeomParamSpec<T>& p, size_t numSamples, uint32_t ts,
+RawProperty geomParam(const std::string& name, const std::vector<GeomParamSpec<T>>& perSample, uint32_t ts,
                       const char* interpretation) {
     constexpr uint8_t extent = sizeof(T) / sizeof(float);
     static const char* scopes[] = {"con", "uni", "var", "vtx", "fvr", "con"};
+    const GeomParamSpec<T>& p = perSample.front();
     MetaData md;
     md.set("geoScope", scopes[static_cast<int>(p.scope)]);
     md.set("interpretation", interpretation);
-    if (p.indices.empty())
-        return rawDataProperty(name, PropertyType::Array, Pod::Float32, extent, md, ts,
-                               std::vector<std::vector<uint8_t>>(numSamples, bytesOf(p.values)));
-    for (uint32_t i : p.indices)
-        if (i >= p.values.size()) throw Error("geometry parameter " + name + " has an index out of range");
+    std::vector<std::vector<uint8_t>> values, indices;
+    for (const GeomParamSpec<T>& sample : perSample) {
+        values.push_back(bytesOf(sample.values));
+        indices.push_back(bytesOf(sample.indices));
+    }
+    if (p.indices.empty()) return rawDataProperty(name, PropertyType::Array, Pod::Float32, extent, md, ts, values);
+    for (const GeomParamSpec<T>& sample : perSample)
+        for (uint32_t i : sample.indices)
+            if (i >= sample.values.size()) throw Error("geometry parameter " + name + " has an index out of range");
     MetaData cmd = md;
     cmd.set("isGeomParam", "true");
     cmd.set("podName", "float32_t");
     cmd.set("podExtent", std::to_string(extent));
     std::vector<RawProperty> parts;
-    parts.push_back(rawDataProperty(".vals", PropertyType::Array, Pod::Float32, extent, md, ts,
-                                    std::vector<std::vector<uint8_t>>(numSamples, bytesOf(p.values))));
-    parts.push_back(rawDataProperty(".indices", PropertyType::Array, Pod::Uint32, 1, {}, ts,
-                                    std::vector<std::vector<uint8_t>>(numSamples, bytesOf(p.indices))));
+    parts.push_back(rawDataProperty(".vals", PropertyType::Array, Pod::Float32, extent, md, ts, values));
+    parts.push_back(rawDataProperty(".indices", PropertyType::Array, Pod::Uint32, 1, {}, ts, indices));
     return rawCompound(name, cmd, std::move(parts));
 }
 
@@ -77,16 +81,18 @@ RawProperty meshSchema(const ObjectSpec& o) {
     if (o.meshSamples.empty()) throw Error("mesh " + o.name + " has no samples");
     std::vector<std::vector<uint8_t>> p, fi, fc, bounds;
     for (const MeshSampleSpec& s : o.meshSamples) {
-        int64_t sum = 0;
-        for (int32_t c : s.faceCounts) {
-            if (c < 0) throw Error("mesh " + o.name + " has a negative face count");
-            sum += c;
+        if (o.checkFaces) {
+            int64_t sum = 0;
+            for (int32_t c : s.faceCounts) {
+                if (c < 0) throw Error("mesh " + o.name + " has a negative face count");
+                sum += c;
+            }
+            if (sum != static_cast<int64_t>(s.faceIndices.size()))
+                throw Error("mesh " + o.name + ": face counts do not add up to the face indices");
+            for (int32_t i : s.faceIndices)
+                if (i < 0 || static_cast<size_t>(i) >= s.positions.size())
+                    throw Error("mesh " + o.name + " has a face index out of range");
         }
-        if (sum != static_cast<int64_t>(s.faceIndices.size()))
-            throw Error("mesh " + o.name + ": face counts do not add up to the face indices");
-        for (int32_t i : s.faceIndices)
-            if (i < 0 || static_cast<size_t>(i) >= s.positions.size())
-                throw Error("mesh " + o.name + " has a face index out of range");
         p.push_back(bytesOf(s.positions));
         fi.push_back(bytesOf(s.faceIndices));
         fc.push_back(bytesOf(s.faceCounts));
@@ -110,9 +116,15 @@ RawProperty meshSchema(const ObjectSpec& o) {
     pMd.set("interpretation", "point");
     props.push_back(rawDataProperty("P", PropertyType::Array, Pod::Float32, 3, pMd, ts, p));
     props.push_back(rawDataProperty(".faceIndices", PropertyType::Array, Pod::Int32, 1, {}, ts, fi));
-    props.push_back(rawDataProperty(".faceCounts", PropertyType::Array, Pod::Int32, 1, {}, ts, fc));
-    if (o.uvs) props.push_back(geomParam("uv", *o.uvs, n, ts, "vector"));
-    if (o.normals) props.push_back(geomParam("N", *o.normals, n, ts, "normal"));
+    if (o.writeFaceCounts)
+        props.push_back(rawDataProperty(".faceCounts", PropertyType::Array, Pod::Int32, 1, {}, ts, fc));
+    if (!o.uvSamples.empty()) {
+        if (o.uvSamples.size() != n) throw Error("mesh " + o.name + " needs one UV sample per mesh sample");
+        props.push_back(geomParam("uv", o.uvSamples, ts, "vector"));
+    } else if (o.uvs) {
+        props.push_back(geomParam("uv", std::vector<UvSpec>(n, *o.uvs), ts, "vector"));
+    }
+    if (o.normals) props.push_back(geomParam("N", std::vector<NormalSpec>(n, *o.normals), ts, "normal"));
     return rawCompound(".geom", objectMetaData(o), std::move(props));
 }
 

@@ -64,6 +64,12 @@ struct ObjectSpec {
     std::vector<MeshSampleSpec> meshSamples;
     std::optional<UvSpec> uvs;          // constant: written once, with the first mesh sample
     std::optional<NormalSpec> normals;  // constant as well
+    std::vector<UvSpec> uvSamples;      // animated UVs instead of `uvs`: one per mesh sample, same scope
+
+    // For writing damaged meshes in tests: face counts and indices written as given (negative or
+    // out of range), or no .faceCounts property at all.
+    bool checkFaces = true;
+    bool writeFaceCounts = true;
     std::vector<CameraSample> cameraSamples;
 
     std::vector<ObjectSpec> children;

@@ -10,6 +10,7 @@
 namespace abc::detail {
 
 bool looksLikeHdf5(const ogawa::FileBytes& file);
-std::shared_ptr<const ogawa::FileBytes> translateHdf5(const std::string& path);  // throws abc::Error
+std::shared_ptr<const ogawa::FileBytes> translateHdf5(const std::string& path,
+                                                      uint64_t fileSize);  // throws abc::Error
 
 }  // namespace abc::detail

@@ -52,6 +52,14 @@ std::shared_ptr<const FileBytes> FileBytes::copy(const uint8_t* bytes, size_t si
     return out;
 }
 
+std::shared_ptr<const FileBytes> FileBytes::adopt(std::vector<uint8_t> bytes) {
+    std::shared_ptr<FileBytes> out(new FileBytes);
+    out->owned_ = std::move(bytes);
+    out->data_ = out->owned_.data();
+    out->size_ = out->owned_.size();
+    return out;
+}
+
 FileBytes::~FileBytes() {
     if (mapping_) ::munmap(mapping_, size_);
 }

@@ -21,6 +21,7 @@ class FileBytes {
   public:
     static std::shared_ptr<const FileBytes> map(const std::string& path);  // throws abc::Error
     static std::shared_ptr<const FileBytes> copy(const uint8_t* bytes, size_t size);
+    static std::shared_ptr<const FileBytes> adopt(std::vector<uint8_t> bytes);
     ~FileBytes();
     FileBytes(const FileBytes&) = delete;
     FileBytes& operator=(const FileBytes&) = delete;

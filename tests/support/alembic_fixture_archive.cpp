@@ -7,6 +7,8 @@
 #include <fstream>
 #include <stdexcept>
 
+#include "abc/archive_writer.h"
+
 namespace fixture {
 
 namespace {
@@ -77,9 +79,77 @@ int ArchiveBuilder::camera(int parent, const std::string& name, std::vector<abc:
     return add(std::move(node));
 }
 
+namespace {
+
+template <typename T>
+bool sameParam(const std::optional<Param<T>>& a, const std::optional<Param<T>>& b) {
+    if (a.has_value() != b.has_value()) return false;
+    return !a || (a->values == b->values && a->indices == b->indices && a->scope == b->scope);
+}
+
+template <typename T>
+abc::GeomParamSpec<T> paramSpec(const Param<T>& p) {
+    return abc::GeomParamSpec<T>{p.scope, p.values, p.indices};
+}
+
+uint32_t samplingFor(abc::ArchiveSpec& spec, size_t numSamples, const Timing& timing) {
+    return numSamples > 1 ? spec.addUniformTimeSampling(timing.step, timing.start) : 0;
+}
+
+abc::ObjectSpec objectSpec(const std::vector<ArchiveBuilder::Node>& nodes, int index,
+                           abc::ArchiveSpec& spec) {
+    using Kind = ArchiveBuilder::Node::Kind;
+    const ArchiveBuilder::Node& node = nodes[size_t(index)];
+    abc::ObjectSpec o;
+    switch (node.kind) {
+        case Kind::Xform:
+            o = abc::ObjectSpec::xform(node.name);
+            for (const Imath::M44d& m : node.xformSamples) o.xformSamples.push_back({{abc::matrixOp(m)}});
+            o.timeSampling = samplingFor(spec, node.xformSamples.size(), node.timing);
+            break;
+        case Kind::Mesh: {
+            o = abc::ObjectSpec::polyMesh(node.name);
+            o.checkFaces = false;  // fixtures may hold invalid faces on purpose
+            o.writeFaceCounts = node.meshSamples.front().withFaceCounts;
+            bool constantUVs = true;
+            for (const MeshSample& s : node.meshSamples) {
+                o.meshSamples.push_back({s.positions, s.faceIndices, s.faceCounts});
+                constantUVs = constantUVs && sameParam(s.uvs, node.meshSamples.front().uvs);
+            }
+            const MeshSample& first = node.meshSamples.front();
+            if (first.uvs && constantUVs) o.uvs = paramSpec(*first.uvs);
+            if (first.uvs && !constantUVs) {
+                for (const MeshSample& s : node.meshSamples) o.uvSamples.push_back(paramSpec(s.uvs.value()));
+            }
+            if (first.normals) o.normals = paramSpec(*first.normals);
+            o.timeSampling = samplingFor(spec, node.meshSamples.size(), node.timing);
+            break;
+        }
+        case Kind::Camera:
+            o = abc::ObjectSpec::camera(node.name);
+            o.cameraSamples = node.cameraSamples;
+            o.timeSampling = samplingFor(spec, node.cameraSamples.size(), node.timing);
+            break;
+        default:
+            o = abc::ObjectSpec::plain(node.name);
+    }
+    for (size_t i = 0; i < nodes.size(); ++i) {
+        if (nodes[i].parent == index) o.children.push_back(objectSpec(nodes, int(i), spec));
+    }
+    return o;
+}
+
+}  // namespace
+
 std::string ArchiveBuilder::write(const std::string& fileName) const {
-    (void)tempFile(fileName);
-    throw std::runtime_error("the archive writer is not available yet");
+    abc::ArchiveSpec spec;
+    spec.extraMetaData = metaData_;  // set last: may also replace "_ai_Application"
+    for (size_t i = 0; i < nodes_.size(); ++i) {
+        if (nodes_[i].parent == kTop) spec.objects.push_back(objectSpec(nodes_, int(i), spec));
+    }
+    const std::string path = tempFile(fileName);
+    abc::writeArchive(path, spec);
+    return path;
 }
 
 Imath::M44d translation(double x, double y, double z) {

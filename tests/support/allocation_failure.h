@@ -6,6 +6,9 @@
 
 namespace test_support {
 
+// False in sanitizer builds, whose runtime owns operator new: the limit is then not enforced.
+bool allocationLimitsAvailable();
+
 class AllocationLimit {
   public:
     explicit AllocationLimit(size_t maxBytes);
