@@ -229,6 +229,16 @@ TEST(EffectRender, MessagesForSourcesTheUserMustChoose) {
     }
 }
 
+TEST(EffectRender, CompositionLayerAsWireframeSourceShowsTheInput) {
+    EffectComposition shot(DRAPEON_EFFECT_LIBRARY);
+    std::erase(shot.comp->layers, shot.scene);  // no Alembic footage: the texture layer is a native source
+    shot.set3DSource(shot.texture);
+    shot.setStyle(STYLE_WIREFRAME);
+    const FrameResult frame = shot.render(24);
+    expectCleanFrame(shot, frame);
+    EXPECT_TRUE(sameBytes(frame.output, plateWith([](PF_EffectWorld&) {})));
+}
+
 TEST(EffectRender, FramesOnSeveralThreadsMatchOneThread) {
     EffectComposition shot(DRAPEON_EFFECT_LIBRARY);
     std::vector<FrameRequest> requests;
