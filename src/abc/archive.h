@@ -16,7 +16,7 @@ namespace abc {
 
 // Every failure to read an archive: missing file, not an archive, damaged or hostile content.
 class Error : public std::runtime_error {
-public:
+  public:
     using std::runtime_error::runtime_error;
 };
 
@@ -24,7 +24,7 @@ enum class ContainerFormat { Ogawa, HDF5 };
 
 // Key/value pairs in stored order ("schema=AbcGeom_PolyMesh_v1;...").
 class MetaData {
-public:
+  public:
     MetaData() = default;
     explicit MetaData(std::vector<std::pair<std::string, std::string>> entries);
     static MetaData parse(const std::string& serialized);
@@ -36,7 +36,7 @@ public:
     std::string get(const std::string& key) const;  // "" when absent
     void set(const std::string& key, const std::string& value);
 
-private:
+  private:
     std::vector<std::pair<std::string, std::string>> entries_;
 };
 
@@ -75,7 +75,7 @@ class CompoundProperty;
 // A handle to one object of an open archive. Copies are cheap and keep the archive open.
 // A default-constructed handle is invalid.
 class Object {
-public:
+  public:
     Object() = default;
 
     bool valid() const { return data_ != nullptr; }
@@ -94,25 +94,28 @@ public:
     const std::shared_ptr<const detail::ObjectData>& data() const { return data_; }
     explicit Object(std::shared_ptr<const detail::ObjectData> data) : data_(std::move(data)) {}
 
-private:
+  private:
     std::shared_ptr<const detail::ObjectData> data_;
 };
 
 class Archive {
-public:
+  public:
     // Opens an Ogawa or HDF5 archive, told apart by the file's first bytes. Throws abc::Error.
     static Archive open(const std::string& path);
+    // Opens an Ogawa archive held in memory (copied); for tests and fuzzing. Throws abc::Error.
+    static Archive openBytes(const uint8_t* bytes, size_t size);
 
     ContainerFormat format() const;
-    Object top() const;                 // named "ABC"
-    const MetaData& metaData() const;   // the archive metadata (the top object's)
+    Object top() const;                // named "ABC"
+    const MetaData& metaData() const;  // the archive metadata (the top object's)
     size_t numTimeSamplings() const;
     const TimeSampling& timeSampling(size_t index) const;  // throws abc::Error when out of range
 
-    explicit Archive(std::shared_ptr<detail::ArchiveData> data) : data_(std::move(data)) {}
+    explicit Archive(std::shared_ptr<detail::ArchiveData> data);
 
-private:
-    std::shared_ptr<detail::ArchiveData> data_;
+  private:
+    std::shared_ptr<const detail::ArchiveData> data_;
+    std::shared_ptr<const detail::ObjectData> top_;
 };
 
 }  // namespace abc

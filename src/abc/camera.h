@@ -16,9 +16,9 @@ struct FilmBackOp {
 };
 
 struct CameraSample {
-    double focalLength = 35.0;              // millimetres
-    double horizontalAperture = 3.6;        // centimetres
-    double horizontalFilmOffset = 0.0;      // centimetres
+    double focalLength = 35.0;          // millimetres
+    double horizontalAperture = 3.6;    // centimetres
+    double horizontalFilmOffset = 0.0;  // centimetres
     double verticalAperture = 2.4;
     double verticalFilmOffset = 0.0;
     double lensSqueezeRatio = 1.0;
@@ -33,7 +33,7 @@ struct CameraSample {
 };
 
 class Camera {
-public:
+  public:
     explicit Camera(const Object& object);  // throws abc::Error when the object is not a Camera
 
     bool valid() const;
@@ -41,7 +41,7 @@ public:
     const TimeSampling& timeSampling() const;
     CameraSample read(const SampleSelector& selector) const;
 
-private:
+  private:
     struct Impl;
     std::shared_ptr<const Impl> impl_;
 };

@@ -21,7 +21,7 @@ struct IndexedSample {
 
 template <typename T>
 class GeomParam {
-public:
+  public:
     GeometryScope scope() const;
     bool isIndexed() const;  // stored as .vals and .indices
     size_t numSamples() const;
@@ -32,7 +32,7 @@ public:
     struct Impl;
     explicit GeomParam(std::shared_ptr<const Impl> impl) : impl_(std::move(impl)) {}
 
-private:
+  private:
     std::shared_ptr<const Impl> impl_;
 };
 

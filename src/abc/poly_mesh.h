@@ -18,7 +18,7 @@ struct PolyMeshSample {
 };
 
 class PolyMesh {
-public:
+  public:
     // Throws abc::Error when the object is not a PolyMesh or its schema compound is missing.
     explicit PolyMesh(const Object& object);
 
@@ -31,7 +31,7 @@ public:
     const std::optional<GeomParamV2f>& uvs() const;
     const std::optional<GeomParamV3f>& normals() const;
 
-private:
+  private:
     struct Impl;
     std::shared_ptr<const Impl> impl_;
 };

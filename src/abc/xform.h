@@ -13,7 +13,8 @@ struct XformOp {
     enum class Type { Scale, Translate, Rotate, Matrix, RotateX, RotateY, RotateZ };
     Type type = Type::Translate;
     uint8_t hint = 0;
-    std::vector<double> values;  // 3 (scale, translate), 4 (rotate: axis, degrees), 16 (matrix), 1 (rotate X/Y/Z)
+    std::vector<double>
+        values;  // 3 (scale, translate), 4 (rotate: axis, degrees), 16 (matrix), 1 (rotate X/Y/Z)
 };
 
 struct XformSample {
@@ -24,7 +25,7 @@ struct XformSample {
 };
 
 class Xform {
-public:
+  public:
     explicit Xform(const Object& object);  // throws abc::Error when the object is not an Xform
 
     bool valid() const;
@@ -33,7 +34,7 @@ public:
     const TimeSampling& timeSampling() const;
     XformSample read(const SampleSelector& selector) const;
 
-private:
+  private:
     struct Impl;
     std::shared_ptr<const Impl> impl_;
 };

@@ -1,0 +1,162 @@
+#include "scene/alembic/first_geometry.h"
+
+#include <exception>
+#include <string>
+
+#include "abc/poly_mesh.h"
+#include "abc/xform.h"
+#include "scene/alembic/archive_opening.h"
+#include "scene/alembic/loader_lock.h"
+#include "scene/alembic/mesh_building.h"
+#include "scene/alembic/object_walk.h"
+
+namespace {
+
+const Imath::V3f kUpNormal(0.0f, 1.0f, 0.0f);
+const Imath::V2f kNoUV(0.0f, 0.0f);
+
+struct WalkState {
+    std::string path;
+    Imath::M44d accumulated;  // identity
+};
+
+template <typename T>
+const T* valueAt(const abc::IndexedSample<T>& sample, size_t indexPosition) {
+    if (indexPosition >= sample.indices.size()) return nullptr;
+    const uint32_t valueIndex = sample.indices[indexPosition];
+    return valueIndex < sample.values.size() ? &sample.values[valueIndex] : nullptr;
+}
+
+// Every valid corner of a triangle or quad becomes its own vertex (no sharing).
+void buildFaceVaryingCorners(const MeshSampleView& mesh, const abc::IndexedSample<Imath::V2f>& uvs,
+                             const abc::IndexedSample<Imath::V3f>* normals, bool faceVaryingNormals,
+                             AlembicMesh& target) {
+    const size_t positionCount = mesh.positions.size();
+    std::vector<uint32_t> faceCorners;
+    size_t c = 0;
+    for (const int32_t storedCount : mesh.faceCounts) {
+        const size_t corners = cornerCount(storedCount);
+        if (corners != 3 && corners != 4) {
+            c += corners;
+            continue;
+        }
+        faceCorners.clear();
+        for (size_t k = 0; k < corners; ++k, ++c) {
+            const int64_t p = faceIndexAt(mesh.faceIndices, c);
+            if (!isValidIndex(p, positionCount)) continue;
+            const Imath::V2f* uv = valueAt(uvs, c);
+            const Imath::V3f* normal =
+                normals ? valueAt(*normals, faceVaryingNormals ? c : static_cast<size_t>(p)) : nullptr;
+            faceCorners.push_back(static_cast<uint32_t>(target.vertices.size()));
+            target.vertices.push_back(
+                makeVertex(transformPoint(mesh.positions[static_cast<size_t>(p)], mesh.transform),
+                           normal ? *normal : kUpNormal, uv ? *uv : kNoUV));
+        }
+        appendCornerListTriangles(faceCorners, target.triangles);
+    }
+}
+
+void buildPositionVertices(const MeshSampleView& mesh, const abc::IndexedSample<Imath::V2f>* uvs,
+                           const abc::IndexedSample<Imath::V3f>* normals, AlembicMesh& target) {
+    const size_t positionCount = mesh.positions.size();
+    const bool uvPerPosition = uvs && uvs->indices.size() == positionCount;
+    const bool normalPerPosition = normals && normals->indices.size() == positionCount;
+    target.vertices.reserve(positionCount);
+    for (size_t j = 0; j < positionCount; ++j) {
+        const Imath::V2f* uv = uvPerPosition ? valueAt(*uvs, j) : nullptr;
+        const Imath::V3f* normal = normalPerPosition ? valueAt(*normals, j) : nullptr;
+        target.vertices.push_back(makeVertex(transformPoint(mesh.positions[j], mesh.transform),
+                                             normal ? *normal : kUpNormal, uv ? *uv : kNoUV));
+    }
+    size_t offset = 0;
+    for (const int32_t storedCount : mesh.faceCounts) {
+        const size_t corners = cornerCount(storedCount);
+        // Triangles referring outside the vertices are dropped: a renderer must never read there.
+        appendFanTriangles(mesh.faceIndices, offset, corners, positionCount, target.triangles);
+        offset += corners;
+    }
+}
+
+bool buildMesh(const abc::Object& object, const Imath::M44d& transform, float seconds, AlembicMesh& target) {
+    const abc::SampleSelector at = abc::SampleSelector::nearTime(seconds);
+    const abc::PolyMesh schema(object);
+    if (!schema.valid()) return false;
+    const abc::PolyMeshSample sample = schema.read(at);
+    if (!sample.positions || sample.positions->empty() || !sample.faceIndices || !sample.faceCounts)
+        return false;
+
+    abc::IndexedSample<Imath::V2f> uvs;
+    abc::GeometryScope uvScope = abc::GeometryScope::Unknown;
+    if (schema.uvs()) {
+        uvs = schema.uvs()->readIndexed(at);
+        uvScope = schema.uvs()->scope();
+    }
+    abc::IndexedSample<Imath::V3f> normals;
+    bool haveNormals = false, faceVaryingNormals = false;
+    if (schema.normals()) {
+        normals = schema.normals()->readIndexed(at);
+        haveNormals = !normals.values.empty() && !normals.indices.empty();
+        faceVaryingNormals = schema.normals()->scope() == abc::GeometryScope::FaceVarying;
+    }
+    const bool haveUVs = !uvs.values.empty() && !uvs.indices.empty();
+
+    const MeshSampleView view{*sample.positions, *sample.faceIndices, *sample.faceCounts, transform};
+    target.vertices.clear();
+    target.triangles.clear();
+    if (haveUVs && uvScope == abc::GeometryScope::FaceVarying) {
+        buildFaceVaryingCorners(view, uvs, haveNormals ? &normals : nullptr, faceVaryingNormals, target);
+    } else {
+        const bool uvPerVertex =
+            uvScope == abc::GeometryScope::Vertex || uvScope == abc::GeometryScope::Varying;
+        buildPositionVertices(view, haveUVs && uvPerVertex ? &uvs : nullptr,
+                              haveNormals && !faceVaryingNormals ? &normals : nullptr, target);
+    }
+    target.loaded = true;
+    return true;
+}
+
+}  // namespace
+
+bool LoadGeometry(const char* archivePath, float seconds, AlembicMesh* mesh) {
+    std::lock_guard lock(AlembicLoaderLock);
+    if (!archivePath || !*archivePath || !mesh) return false;
+    mesh->loaded = false;
+    mesh->vertices.clear();
+    mesh->triangles.clear();
+    mesh->wireframeVertices.clear();
+    mesh->originalFaces.clear();
+    mesh->wireframeFaces.clear();
+    try {
+        const std::optional<OpenedArchive> opened = openArchive(archivePath, /*probe=*/true);
+        if (!opened) return false;
+        const abc::SampleSelector at = abc::SampleSelector::nearTime(seconds);
+        bool built = false;
+        walkObjects(opened->top, WalkState{}, [&](const abc::Object& object, WalkState& state) {
+            if (!object.valid()) return WalkStep::SkipChildren;
+            state.path = childPath(state.path, object.name());
+            if (object.isXform()) {
+                const abc::Xform xform(object);
+                if (xform.valid() && xform.numSamples() >= 1) {
+                    state.accumulated = state.accumulated * xform.read(at).matrix();  // parent first
+                }
+            }
+            if (object.isPolyMesh()) {
+                mesh->geometryPath = state.path;
+                built = buildMesh(object, state.accumulated, seconds, *mesh);
+                return WalkStep::Stop;
+            }
+            return WalkStep::Descend;
+        });
+        if (!built) {
+            mesh->vertices.clear();
+            mesh->triangles.clear();
+            mesh->loaded = false;
+        }
+        return built;
+    } catch (const std::exception&) {
+        mesh->vertices.clear();
+        mesh->triangles.clear();
+        mesh->loaded = false;
+        return false;
+    }
+}

@@ -1,0 +1,100 @@
+#include "scene/alembic/geometry_by_path.h"
+
+#include <cstring>
+#include <exception>
+#include <string>
+
+#include "abc/poly_mesh.h"
+#include "abc/xform.h"
+#include "scene/alembic/archive_opening.h"
+#include "scene/alembic/loader_lock.h"
+#include "scene/alembic/mesh_building.h"
+#include "scene/alembic/object_walk.h"
+
+namespace {
+
+struct WalkState {
+    std::string path;
+    Imath::M44d accumulated;  // identity
+};
+
+// The object at `objectPath` lies on the way to `geometryPath` (or is the geometry itself).
+bool isOnPath(const std::string& objectPath, const std::string& geometryPath) {
+    if (geometryPath.compare(0, objectPath.size(), objectPath) != 0) return false;
+    return geometryPath.size() == objectPath.size() || geometryPath[objectPath.size()] == '/';
+}
+
+bool buildMesh(const abc::Object& object, const std::string& path, const Imath::M44d& transform,
+               float seconds, AlembicMesh& target) {
+    target.geometryPath = path;
+    const abc::PolyMesh schema(object);
+    if (!schema.valid()) return false;
+    const abc::PolyMeshSample sample = schema.read(abc::SampleSelector::nearTime(seconds));
+    if (!sample.positions || sample.positions->empty() || !sample.faceIndices || !sample.faceCounts)
+        return false;
+
+    // UVs are read at time 0 whatever the time asked for: they are treated as unanimated.
+    abc::IndexedSample<Imath::V2f> uvs;
+    bool haveUVs = false, faceVaryingUVs = false;
+    if (schema.uvs()) {
+        uvs = schema.uvs()->readIndexed(abc::SampleSelector::nearTime(0.0));
+        haveUVs = !uvs.values.empty();
+        faceVaryingUVs = schema.uvs()->scope() == abc::GeometryScope::FaceVarying;
+    }
+    std::vector<Imath::V3f> normals;
+    const bool haveNormals = schema.normals().has_value();
+    if (haveNormals) normals = schema.normals()->readExpanded(abc::SampleSelector::nearTime(seconds));
+
+    const MeshSampleView view{*sample.positions, *sample.faceIndices, *sample.faceCounts, transform};
+    buildWireframe(view, target);
+    if (haveUVs && faceVaryingUVs && !uvs.indices.empty()) {
+        buildFaceVarying(view, uvs, target);
+    } else {
+        buildPerVertex(view, haveUVs ? &uvs : nullptr, haveNormals ? &normals : nullptr, target);
+    }
+    target.loaded = true;
+    return true;
+}
+
+}  // namespace
+
+bool LoadGeometryByPath(const char* archivePath, const char* geometryPath, float seconds, AlembicMesh* mesh) {
+    std::lock_guard lock(AlembicLoaderLock);
+    if (!archivePath || !geometryPath || !mesh) return false;
+    resetMesh(*mesh);
+    try {
+        const std::optional<OpenedArchive> opened = openArchive(archivePath, /*probe=*/true);
+        if (!opened) return false;
+        const SourceApplication source = readSourceApplication(opened->top.metaData());
+        const float sampleTime = blenderAdjustedTime(seconds, source);
+        const std::string wanted(geometryPath);
+
+        bool built = false;
+        walkObjects(opened->top, WalkState{}, [&](const abc::Object& object, WalkState& state) {
+            if (!object.valid()) return WalkStep::SkipChildren;
+            state.path = childPath(state.path, object.name());
+            const bool onPath = isOnPath(state.path, wanted);
+            if (onPath && object.isXform()) {
+                const abc::Xform xform(object);
+                if (xform.valid()) {
+                    const Imath::M44d local = xform.read(abc::SampleSelector::nearTime(sampleTime)).matrix();
+                    state.accumulated = local * state.accumulated;  // child first
+                }
+            }
+            if (state.path == wanted && object.isPolyMesh()) {
+                built = buildMesh(object, state.path, state.accumulated, sampleTime, *mesh);
+                return WalkStep::Stop;
+            }
+            return WalkStep::Descend;
+        });
+        if (!built) {
+            const std::string keptPath = std::move(mesh->geometryPath);
+            resetMesh(*mesh);
+            mesh->geometryPath = keptPath;
+        }
+        return built;
+    } catch (const std::exception&) {
+        resetMesh(*mesh);
+        return false;
+    }
+}

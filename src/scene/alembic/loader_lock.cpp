@@ -1,0 +1,4 @@
+#include "scene/alembic/loader_lock.h"
+
+// std::mutex has a constexpr constructor: constant-initialised before any code runs.
+std::mutex AlembicLoaderLock;

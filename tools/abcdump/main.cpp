@@ -1,0 +1,32 @@
+// abcdump FILE.abc: prints what an Alembic archive holds, as JSON (see abc/archive_facts.h).
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+#include "abc/archive_facts.h"
+#include "scene_dump.h"
+
+namespace {
+
+int dumpFacts(const std::string& path) {
+    std::filesystem::path p(path);
+    std::string label = (p.parent_path().filename() / p.filename()).string();
+    std::string json = abc::archiveFactsJson(path, label);
+    std::printf("%s\n", json.c_str());
+    if (json.find("\"openError\":") != std::string::npos) {
+        std::fprintf(stderr, "abcdump: cannot read %s\n", path.c_str());
+        return 1;
+    }
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (isSceneDumpRequest(argc, argv)) return runSceneDump(argc, argv);
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: abcdump FILE.abc\n");
+        return 2;
+    }
+    return dumpFacts(argv[1]);
+}
