@@ -218,7 +218,8 @@ void walk(const Object& object, const std::string& path, std::vector<std::string
 
 }  // namespace
 
-std::string archiveFactsJson(const std::string& path, const std::string& label) {
+std::string archiveFactsJson(const std::string& path, const std::string& label, std::string* openError) {
+    if (openError) openError->clear();
     std::string head = "{\"file\":" + quote(label);
     try {
         Archive archive = Archive::open(path);
@@ -237,6 +238,7 @@ std::string archiveFactsJson(const std::string& path, const std::string& label) 
         for (size_t i = 0; i < lines.size(); ++i) out += lines[i] + (i + 1 < lines.size() ? ",\n" : "\n");
         return out + "]}";
     } catch (const std::exception& e) {
+        if (openError) *openError = e.what();
         return head + ",\"openError\":" + quote(e.what()) + "}";
     }
 }
