@@ -1,6 +1,7 @@
 #include "abc/archive_facts.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <functional>
 
@@ -29,7 +30,10 @@ std::string quote(const std::string& s) {
     return out + "\"";
 }
 
+// JSON has no NaN or infinity: those are written as strings, as the reference tool writes them.
 std::string num(double v) {
+    if (std::isnan(v)) return "\"nan\"";
+    if (std::isinf(v)) return v > 0 ? "\"inf\"" : "\"-inf\"";
     char buf[32];
     std::snprintf(buf, sizeof buf, "%.17g", v);
     return buf;
