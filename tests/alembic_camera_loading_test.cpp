@@ -172,3 +172,14 @@ TEST(CameraLoading, FailuresLeaveTheCameraZeroed) {
     EXPECT_FALSE(LoadCamera(nullptr, 0.0f, &untouched));
     EXPECT_EQ(untouched.fov, 12.0f);
 }
+
+TEST(CameraLoading, PlateCameraUnderNullIsAnOrdinaryCamera) {
+    ArchiveBuilder archive;
+    const int null = archive.xform(ArchiveBuilder::kTop, "Null", {fixture::translation(1, 2, 3)});
+    archive.camera(null, "plate_camera", {lens(50, 3.6, 2.4)});
+    const std::string file = archive.write("plate_camera.abc");
+    AlembicCamera camera;
+    ASSERT_TRUE(LoadCamera(file.c_str(), 0.0f, &camera));
+    expectVec3(camera.position, 1, 2, 3);
+    EXPECT_FLOAT_EQ(camera.apertureX, 36.0f);
+}

@@ -35,19 +35,56 @@ void numbers(std::ostream& out, const T* values, size_t count) {
     out << ']';
 }
 
+// The length of the valid UTF-8 sequence at `i`, or 0.
+size_t utf8SequenceLength(const std::string& text, size_t i) {
+    const auto byte = [&](size_t k) { return static_cast<unsigned char>(text[k]); };
+    const unsigned char lead = byte(i);
+    size_t length = 0;
+    uint32_t code = 0;
+    if (lead >= 0xC2 && lead <= 0xDF)
+        length = 2, code = lead & 0x1Fu;
+    else if (lead >= 0xE0 && lead <= 0xEF)
+        length = 3, code = lead & 0x0Fu;
+    else if (lead >= 0xF0 && lead <= 0xF4)
+        length = 4, code = lead & 0x07u;
+    else
+        return 0;
+    if (i + length > text.size()) return 0;
+    for (size_t k = 1; k < length; ++k) {
+        if ((byte(i + k) & 0xC0) != 0x80) return 0;
+        code = (code << 6) | (byte(i + k) & 0x3Fu);
+    }
+    const bool overlong = (length == 3 && code < 0x800) || (length == 4 && code < 0x10000);
+    const bool surrogate = code >= 0xD800 && code <= 0xDFFF;
+    return overlong || surrogate || code > 0x10FFFF ? 0 : length;
+}
+
+// A JSON string; object names come from files and need not be valid UTF-8: bad bytes become U+FFFD.
 void string(std::ostream& out, const std::string& text) {
     out << '"';
-    for (const char ch : text) {
-        const auto c = static_cast<unsigned char>(ch);
+    for (size_t i = 0; i < text.size();) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (c >= 0x80) {
+            const size_t length = utf8SequenceLength(text, i);
+            if (length == 0) {
+                out << "\\ufffd";
+                ++i;
+            } else {
+                out << text.substr(i, length);
+                i += length;
+            }
+            continue;
+        }
         if (c == '"' || c == '\\') {
-            out << '\\' << ch;
+            out << '\\' << text[i];
         } else if (c < 0x20) {
             char escaped[8];
             std::snprintf(escaped, sizeof(escaped), "\\u%04x", c);
             out << escaped;
         } else {
-            out << ch;
+            out << text[i];
         }
+        ++i;
     }
     out << '"';
 }

@@ -1,0 +1,140 @@
+#include "cpu/rewrap.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "cpu/dizozoro.h"
+#include "cpu/float_to_int.h"
+#include "cpu/pixel_access.h"
+
+namespace {
+
+constexpr float kFarAway = 1e10f;
+constexpr int32_t kMaxScreenCoordinate = 5000;
+constexpr float kMaxEdgePixels = 8000.0f;
+
+struct RewrapCorner {
+    float sx = 0, sy = 0;  // output pixel position
+    float depth = 0;       // view z, negated (positive in front) unless the mesh is a head scan
+    float u = 0, v = 0;    // texture coordinate
+};
+
+}  // namespace
+
+void renderUVRewrapped_generic(PF_EffectWorld* output, const PF_EffectWorld* texture, const AlembicMesh& mesh,
+                               const Mat4& viewMatrix, const Mat4& projMatrix, int compWidth, int compHeight,
+                               float uvScaleX, float uvScaleY, int outputOriginX, int outputOriginY) {
+    if (output == nullptr || texture == nullptr || texture->data == nullptr || !mesh.loaded) return;
+    const PixelFormat outFormat = detectFormat(*output, FormatRule::A);
+    if (!worldHoldsFormat(*output, outFormat)) return;
+    clearWorld(*output, outFormat);
+    const PixelFormat texFormat = detectFormat(*texture, FormatRule::A);
+    if (!worldHoldsFormat(*texture, texFormat)) return;
+
+    const int outW = output->width, outH = output->height;
+    const int texW = texture->width, texH = texture->height;
+    std::vector<float> depthBuffer(static_cast<size_t>(outW) * outH, kFarAway);
+    const bool headcase = isDizozoroMesh(mesh.geometryPath);
+    const float fw = static_cast<float>(compWidth), fh = static_cast<float>(compHeight);
+    const size_t vertexCount = mesh.vertices.size();
+    const Mat4& m = projMatrix;
+
+    for (const MeshTriangle& tri : mesh.triangles) {
+        if (tri.v0 >= vertexCount || tri.v1 >= vertexCount || tri.v2 >= vertexCount) continue;
+        const MeshVertex* v[3] = {&mesh.vertices[tri.v0], &mesh.vertices[tri.v1], &mesh.vertices[tri.v2]};
+
+        Point3 q[3];
+        for (int k = 0; k < 3; ++k) {
+            q[k] = transformPoint(viewMatrix, v[k]->pos_x, v[k]->pos_y, v[k]->pos_z);
+            if (!headcase) q[k].z = -q[k].z;
+        }
+
+        int32_t ix[3], iy[3];
+        bool offFrame = false;
+        for (int k = 0; k < 3; ++k) {
+            const Point3 ndc = transformPoint(projMatrix, q[k]);
+            ix[k] = truncToInt((ndc.x * 0.5f + 0.5f) * fw);
+            iy[k] = truncToInt((0.5f - ndc.y * 0.5f) * fh);
+            offFrame =
+                offFrame || std::abs(ix[k]) > kMaxScreenCoordinate || std::abs(iy[k]) > kMaxScreenCoordinate;
+        }
+        if (offFrame) continue;
+        if (integerDistance(ix[0], iy[0], ix[1], iy[1]) > kMaxEdgePixels ||
+            integerDistance(ix[1], iy[1], ix[2], iy[2]) > kMaxEdgePixels ||
+            integerDistance(ix[2], iy[2], ix[0], iy[0]) > kMaxEdgePixels)
+            continue;
+        if (!headcase && (q[0].z <= 0 || q[1].z <= 0 || q[2].z <= 0)) continue;
+
+        RewrapCorner c[3];
+        for (int k = 0; k < 3; ++k) {
+            float X = m[0] * q[k].x + m[4] * q[k].y + m[8] * q[k].z + m[12];
+            float Y = m[1] * q[k].x + m[5] * q[k].y + m[9] * q[k].z + m[13];
+            const float W = m[3] * q[k].x + m[7] * q[k].y + m[11] * q[k].z + m[15];
+            if (std::abs(W) > 0.0001f) {
+                X /= W;
+                Y /= W;
+            }
+            c[k].sx = fw - (X + 1) * 0.5f * fw - static_cast<float>(outputOriginX);
+            c[k].sy = (Y + 1) * 0.5f * fh - static_cast<float>(outputOriginY);
+            c[k].depth = q[k].z;
+            const float vFlipped = headcase ? v[k]->uv_y : 1 - v[k]->uv_y;
+            c[k].u = (v[k]->uv_x - 0.5f) * uvScaleX + 0.5f;
+            c[k].v = (vFlipped - 0.5f) * uvScaleY + 0.5f;
+        }
+
+        const int minX = std::max(0, truncToInt(std::min({c[0].sx, c[1].sx, c[2].sx})));
+        const int maxX = std::min(outW - 1, truncToInt(std::max({c[0].sx, c[1].sx, c[2].sx})));
+        const int minY = std::max(0, truncToInt(std::min({c[0].sy, c[1].sy, c[2].sy})));
+        const int maxY = std::min(outH - 1, truncToInt(std::max({c[0].sy, c[1].sy, c[2].sy})));
+        if (maxX < minX || maxY < minY) continue;
+
+        const float d = (c[0].sy - c[2].sy) * (c[2].sx - c[1].sx) + (c[0].sx - c[2].sx) * (c[1].sy - c[2].sy);
+        if (!(std::abs(d) >= 0.0001f)) continue;  // degenerate on screen: no sample is inside
+
+        for (int y = minY; y <= maxY; ++y) {
+            for (int x = minX; x <= maxX; ++x) {
+                RGBA sum;
+                int n = 0;
+                float nearest = kFarAway;
+                for (int j = 0; j < 2; ++j) {
+                    const float py = static_cast<float>(y) + (static_cast<float>(j) + 0.5f) * 0.5f;
+                    for (int i = 0; i < 2; ++i) {
+                        const float px = static_cast<float>(x) + (static_cast<float>(i) + 0.5f) * 0.5f;
+                        const float w0 =
+                            ((c[2].sx - c[1].sx) * (py - c[2].sy) + (c[1].sy - c[2].sy) * (px - c[2].sx)) / d;
+                        const float w1 =
+                            ((c[2].sy - c[0].sy) * (px - c[2].sx) + (c[0].sx - c[2].sx) * (py - c[2].sy)) / d;
+                        const float w2 = 1 - w0 - w1;
+                        if (!(w0 >= 0 && w1 >= 0 && w2 >= 0)) continue;  // NaN is outside
+                        nearest = std::min(nearest, w0 * c[0].depth + w1 * c[1].depth + w2 * c[2].depth);
+                        float U = w0 * c[0].u + w1 * c[1].u + w2 * c[2].u;
+                        float V = w0 * c[0].v + w1 * c[1].v + w2 * c[2].v;
+                        if (headcase) V = 1 - V;
+                        U = std::clamp(U, 0.0f, 1.0f);  // NaN stays NaN; the taps define it
+                        V = std::clamp(V, 0.0f, 1.0f);
+                        const BilinearTaps tx = bilinearTaps(static_cast<float>(texW) * U - 0.5f, texW);
+                        const BilinearTaps ty = bilinearTaps(static_cast<float>(texH) * V - 0.5f, texH);
+                        const auto s =
+                            sampleBilinearSmart(*texture, tx.i0, ty.i0, tx.i1, ty.i1, tx.t, ty.t, texFormat);
+                        if (!s) continue;
+                        ++n;
+                        sum.r += s->r;
+                        sum.g += s->g;
+                        sum.b += s->b;
+                        sum.a += s->a;
+                    }
+                }
+                if (n == 0) continue;
+                const int dx = headcase ? outW - 1 - x : x;
+                const int dy = headcase ? outH - 1 - y : y;
+                float& stored = depthBuffer[static_cast<size_t>(dy) * outW + dx];
+                if (stored > nearest) {
+                    stored = nearest;
+                    const float inv = 1.0f / static_cast<float>(n);
+                    writePixel(*output, outFormat, dx, dy,
+                               {sum.r * inv, sum.g * inv, sum.b * inv, sum.a * inv});
+                }
+            }
+        }
+    }
+}
