@@ -48,11 +48,11 @@ inline constexpr A_long PF_MAX_CHAN16 = 32768;
 
 struct PF_EffectWorld {
     A_long world_flags = 0;
-    void* data = nullptr;     // first pixel of the first row
-    A_long rowbytes = 0;      // distance between rows in bytes (may exceed width * pixel size)
+    void* data = nullptr;  // first pixel of the first row
+    A_long rowbytes = 0;   // distance between rows in bytes (may exceed width * pixel size)
     A_long width = 0;
     A_long height = 0;
-    PF_Rect extent_hint{};    // the part of the world that holds non-empty pixels
+    PF_Rect extent_hint{};  // the part of the world that holds non-empty pixels
     PF_RationalScale pix_aspect_ratio{};
     void* platform_ref = nullptr;
 };
