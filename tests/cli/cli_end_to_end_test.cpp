@@ -1,0 +1,160 @@
+// The tool rendering through the effect: the demo shot's round trips, frames rendered at once, a
+// plate sequence with a gap, and the reference shot scored by its own checker.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <regex>
+
+#include "drapeon/host_image.h"
+#include "drapeon/image_compare.h"
+#include "drapeon/image_file.h"
+#include "support/run_tool.h"
+#include "support/temp_folder.h"
+
+namespace {
+
+using clitest::runTool;
+using clitest::ToolRun;
+
+constexpr int kDemoFrames = 4;
+
+// One demo shot, made once for every test here.
+class DemoShot : public ::testing::Test {
+  protected:
+    static void SetUpTestSuite() {
+        folder_ = std::make_unique<clitest::TempFolder>();
+        demoRun_ = runTool({"demo", "--frames", std::to_string(kDemoFrames), "--device", "cpu", "--threads",
+                            "2", "--quiet", (*folder_ / "demo")});
+    }
+    static void TearDownTestSuite() { folder_.reset(); }
+    void SetUp() override { ASSERT_EQ(demoRun_.exitCode, 0) << demoRun_.err; }
+
+    static std::string demo(const std::string& name) { return (folder_->path() / "demo" / name).string(); }
+    static std::string scratch(const std::string& name) { return *folder_ / name; }
+    static cli::HostImage read(const std::string& path) { return cli::readImage(path, cli::BitDepth::k8); }
+
+    static std::unique_ptr<clitest::TempFolder> folder_;
+    static ToolRun demoRun_;
+};
+std::unique_ptr<clitest::TempFolder> DemoShot::folder_;
+ToolRun DemoShot::demoRun_;
+
+bool samePixels(const cli::HostImage& a, const cli::HostImage& b) {
+    return a.width() == b.width() && a.height() == b.height() && a.depth() == b.depth() &&
+           std::equal(a.data(), a.data() + a.rowBytes() * a.height(), b.data());
+}
+
+TEST_F(DemoShot, RoundTripsReturnWhatTheyStartedFrom) {
+    const cli::HostImage texture = read(demo("texture.png"));
+    for (int f = 1; f <= kDemoFrames; ++f) {
+        char name[64];
+        std::snprintf(name, sizeof name, "%04d.png", f);
+        const cli::HostImage plate = read(demo(std::string("plate/plate.") + name));
+        const cli::HostImage unwrap = read(demo(std::string("unwrap/unwrap.") + name));
+        const cli::HostImage rewrap = read(demo(std::string("rewrap/rewrap.") + name));
+        const cli::ImageAgreement u = cli::compareOpaquePixels(unwrap, texture);
+        // The plate is the sheet over black; the texture is nowhere black.
+        const cli::ImageAgreement r = cli::compareImages(rewrap, plate, [&](int x, int y) {
+            const cli::ArgbF p = plate.pixel(x, y);
+            return std::max({p.r, p.g, p.b}) > 0.02f;
+        });
+        std::printf(
+            "demo frame %d: unwrap vs texture %.2f dB over %lld texels; rewrap vs plate %.2f dB over %lld "
+            "pixels\n",
+            f, u.psnr, u.pixels, r.psnr, r.pixels);
+        // The sheet fills much of the frame and of UV space.
+        EXPECT_GT(u.pixels, texture.width() * texture.height() / 2) << f;
+        EXPECT_GT(r.pixels, plate.width() * plate.height() / 5) << f;
+        EXPECT_GT(u.psnr, 31.0) << f;
+        EXPECT_GT(r.psnr, 33.0) << f;
+    }
+    EXPECT_NE(demoRun_.out.find("unwrap vs texture.png:  mean"), std::string::npos) << demoRun_.out;
+}
+
+TEST_F(DemoShot, FramesRenderedAtOnceEqualFramesRenderedInTurn) {
+    for (const char* threads : {"1", "2"}) {
+        const ToolRun run = runTool({"render", "--scene", demo("scene.abc"), "--plate",
+                                     demo("plate/plate.####.png"), "--device", "cpu", "--threads", threads,
+                                     "--quiet", "--out", scratch(std::string("t") + threads + ".####.png")});
+        ASSERT_EQ(run.exitCode, 0) << run.err;
+    }
+    for (int f = 1; f <= kDemoFrames; ++f) {
+        char name[32];
+        std::snprintf(name, sizeof name, ".%04d.png", f);
+        EXPECT_TRUE(
+            samePixels(read(scratch(std::string("t1") + name)), read(scratch(std::string("t2") + name))))
+            << f;
+        EXPECT_TRUE(samePixels(read(scratch(std::string("t1") + name)),
+                               read(demo(std::string("unwrap/unwrap") + name))))
+            << f;
+    }
+}
+
+TEST_F(DemoShot, AGapInThePlateKeepsEveryFrameInItsPlace) {
+    // Frames 1, 3 and 4 only: frame 3 still renders at its own time, two frames after the first.
+    std::filesystem::create_directory(scratch("gappy"));
+    for (int f : {1, 3, 4}) {
+        char name[32];
+        std::snprintf(name, sizeof name, "plate.%04d.png", f);
+        std::filesystem::copy_file(demo(std::string("plate/") + name), scratch("gappy/") + name);
+    }
+    const std::vector<std::string> base = {
+        "render",   "--scene", demo("scene.abc"), "--plate", scratch("gappy/plate.####.png"),
+        "--device", "cpu",     "--quiet",         "--out",   scratch("gappy/u.####.png")};
+    const ToolRun refused = runTool(base);
+    EXPECT_NE(refused.exitCode, 0);
+    EXPECT_NE(refused.err.find("is missing frame 2 "), std::string::npos) << refused.err;
+
+    std::vector<std::string> chosen = base;
+    chosen.insert(chosen.end(), {"--frames", "1,3-4"});
+    const ToolRun run = runTool(chosen);
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_FALSE(std::filesystem::exists(scratch("gappy/u.0002.png")));
+    EXPECT_TRUE(samePixels(read(scratch("gappy/u.0003.png")), read(demo("unwrap/unwrap.0003.png"))));
+}
+
+TEST_F(DemoShot, ExistingOutputsStayUnlessOverwriteIsGiven) {
+    const std::vector<std::string> base = {
+        "render",   "--scene", demo("scene.abc"), "--plate", demo("plate/plate.####.png"),  "--frames", "2",
+        "--device", "cpu",     "--quiet",         "--out",   demo("unwrap/unwrap.####.png")};
+    const auto before = std::filesystem::last_write_time(demo("unwrap/unwrap.0002.png"));
+    const ToolRun refused = runTool(base);
+    EXPECT_NE(refused.exitCode, 0);
+    EXPECT_EQ(std::filesystem::last_write_time(demo("unwrap/unwrap.0002.png")), before);
+    std::vector<std::string> again = base;
+    again.push_back("--overwrite");
+    EXPECT_EQ(runTool(again).exitCode, 0);
+}
+
+// The reference shot rendered by another renderer, scored by the checker that ships with it.
+TEST(ReferenceShot, UnwrapScoresAgainstTheBlenderRender) {
+    const std::filesystem::path shot = std::filesystem::path(DRAPEON_SHARED_DIR) / "blender-shot";
+    if (!std::filesystem::exists(shot / "check.py")) GTEST_SKIP() << "no reference shot at " << shot;
+    if (!std::filesystem::exists("/usr/bin/python3")) GTEST_SKIP() << "no /usr/bin/python3 for the checker";
+    clitest::TempFolder dir;
+    const ToolRun render = runTool({"render", "--scene", (shot / "scene.abc").string(), "--plate",
+                                    (shot / "plate.####.png").string(), "--fps", "25", "--device", "cpu",
+                                    "--threads", "2", "--quiet", "--out", dir / "u.####.png"});
+    ASSERT_EQ(render.exitCode, 0) << render.err;
+    const ToolRun check = clitest::runProgram("/usr/bin/python3", {(shot / "check.py").string(), "--frames",
+                                                                   "1-6", "--unwrapped", dir / "u.####.png"});
+    ASSERT_EQ(check.exitCode, 0) << check.err;
+    std::printf("%s", check.out.c_str());
+    const std::regex line(R"(frame (\d+): seen texels (\d+), PSNR ([0-9.]+) dB)");
+    int frames = 0;
+    for (const std::string& text : clitest::lines(check.out)) {
+        std::smatch m;
+        if (!std::regex_search(text, m, line)) continue;
+        ++frames;
+        // Right conventions score near the independent baseline (about 38 dB at this size); a
+        // wrong pixel centre, texel centre, frame offset or v direction scores 26.5 dB or less.
+        EXPECT_GT(std::stod(m[3]), 33.0) << text;
+        EXPECT_GT(std::stoi(m[2]), 10000) << text;
+    }
+    EXPECT_EQ(frames, 6) << check.out;
+}
+
+}  // namespace

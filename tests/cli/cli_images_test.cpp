@@ -1,0 +1,175 @@
+// Image files to and from the host's pixel layout, and all-or-nothing output files.
+#include <gtest/gtest.h>
+
+#include <OpenImageIO/imageio.h>
+
+#include <fstream>
+
+#include "drapeon/atomic_file.h"
+#include "drapeon/cli_error.h"
+#include "drapeon/host_image.h"
+#include "drapeon/image_file.h"
+#include "support/temp_folder.h"
+
+namespace cli {
+namespace {
+
+// A picture with every channel different, partly transparent, exactly representable at 8 bits.
+HostImage testPicture(BitDepth depth) {
+    HostImage image(5, 3, depth);
+    for (int y = 0; y < 3; ++y) {
+        for (int x = 0; x < 5; ++x)
+            image.setPixel(x, y,
+                           {(50.0f + 40 * y) / 255.0f, (10.0f * x) / 255.0f, (255.0f - 20 * x) / 255.0f,
+                            0.5f + 0.5f / 255.0f});
+    }
+    return image;
+}
+
+TEST(HostImage, ChannelsUseTheHostRanges) {
+    HostImage deep(1, 1, BitDepth::k16);
+    deep.setPixel(0, 0, {1.0f, 0.5f, 2.0f, -1.0f});
+    const auto* p = static_cast<const PF_Pixel16*>(deep.world().data);
+    EXPECT_EQ(p->alpha, 32768);
+    EXPECT_EQ(p->red, 16384);
+    EXPECT_EQ(p->green, 32768);  // clamped
+    EXPECT_EQ(p->blue, 0);
+    const PF_EffectWorld deepWorld = deep.world();
+    EXPECT_TRUE(PF_WORLD_IS_DEEP(&deepWorld));
+
+    HostImage eight(2, 1, BitDepth::k8);
+    eight.setPixel(1, 0, {0.2f, std::numeric_limits<float>::quiet_NaN(), 1.0f, 0.0f});
+    const PF_EffectWorld w = eight.world();
+    EXPECT_EQ(w.rowbytes, 8);
+    const auto* q = static_cast<const PF_Pixel*>(w.data) + 1;
+    EXPECT_EQ(q->alpha, 51);
+    EXPECT_EQ(q->red, 0);  // NaN
+    EXPECT_EQ(q->green, 255);
+    EXPECT_THROW(HostImage(0, 5, BitDepth::k8), CliError);
+    EXPECT_THROW(HostImage(kMaxImageSide, kMaxImageSide, BitDepth::k8), CliError);
+}
+
+TEST(HostImage, ConvertsBetweenDepths) {
+    const HostImage eight = testPicture(BitDepth::k8);
+    for (BitDepth d : {BitDepth::k16, BitDepth::k32}) {
+        const HostImage back = convertDepth(convertDepth(eight, d), BitDepth::k8);
+        EXPECT_EQ(std::vector<uint8_t>(back.data(), back.data() + 60),
+                  std::vector<uint8_t>(eight.data(), eight.data() + 60));
+    }
+}
+
+// Each format keeps the values exactly at its depth, straight alpha untouched.
+TEST(ImageFile, RoundTripsEveryDepth) {
+    clitest::TempFolder dir;
+    struct Case {
+        const char* name;
+        BitDepth depth;
+    } cases[] = {{"a.png", BitDepth::k8},
+                 {"a16.png", BitDepth::k16},
+                 {"a.tif", BitDepth::k8},
+                 {"a16.tif", BitDepth::k16},
+                 {"a.exr", BitDepth::k32}};
+    for (const Case& c : cases) {
+        const HostImage original = testPicture(c.depth);
+        writeImage(dir / c.name, original);
+        EXPECT_EQ(probeImage(dir / c.name).depth, c.depth) << c.name;
+        const HostImage back = readImage(dir / c.name);
+        ASSERT_EQ(back.depth(), c.depth) << c.name;
+        for (int y = 0; y < 3; ++y) {
+            for (int x = 0; x < 5; ++x) {
+                const ArgbF a = original.pixel(x, y), b = back.pixel(x, y);
+                const float tol = c.depth == BitDepth::k16 ? 1.0f / 32768 : 1e-6f;
+                EXPECT_NEAR(a.a, b.a, tol) << c.name;
+                EXPECT_NEAR(a.r, b.r, tol) << c.name;
+                EXPECT_NEAR(a.g, b.g, tol) << c.name;
+                EXPECT_NEAR(a.b, b.b, tol) << c.name;
+            }
+        }
+    }
+    // Float into PNG keeps 16 bits rather than falling to 8.
+    writeImage(dir / "float.png", testPicture(BitDepth::k32));
+    EXPECT_EQ(probeImage(dir / "float.png").depth, BitDepth::k16);
+    // Read at another depth on request: 8-bit code 255 is the 16-bit host's 32768.
+    HostImage deep = readImage(dir / "a.png", BitDepth::k16);
+    EXPECT_EQ(static_cast<const PF_Pixel16*>(deep.world().data)->green, 32768);
+}
+
+TEST(ImageFile, GreyIsRgbAndMissingAlphaIsOpaque) {
+    clitest::TempFolder dir;
+    auto out = OIIO::ImageOutput::create(dir / "g.png");
+    OIIO::ImageSpec spec(2, 1, 1, OIIO::TypeDesc::UINT8);
+    const uint8_t grey[2] = {0, 200};
+    ASSERT_TRUE(out->open(dir / "g.png", spec));
+    ASSERT_TRUE(out->write_image(OIIO::TypeDesc::UINT8, grey));
+    out->close();
+    HostImage g = readImage(dir / "g.png");
+    const auto* p = static_cast<const PF_Pixel*>(g.world().data);
+    EXPECT_EQ(p[1].alpha, 255);
+    EXPECT_EQ(p[1].red, 200);
+    EXPECT_EQ(p[1].green, 200);
+    EXPECT_EQ(p[1].blue, 200);
+}
+
+TEST(ImageFile, BadFilesGiveOneClearError) {
+    clitest::TempFolder dir;
+    std::ofstream(dir / "junk.png") << "this is not a png";
+    std::ofstream(dir / "empty.exr");
+    for (const std::string& path : {dir / "missing.png", dir / "junk.png", dir / "empty.exr"}) {
+        try {
+            readImage(path);
+            ADD_FAILURE() << path;
+        } catch (const CliError& e) {
+            EXPECT_NE(std::string(e.what()).find(path), std::string::npos) << e.what();
+        }
+    }
+    EXPECT_THROW(writeImage(dir / "x.unknownformat", testPicture(BitDepth::k8)), CliError);
+}
+
+TEST(ImageFile, RefusesHugeDeclaredSizes) {
+    clitest::TempFolder dir;
+    // A header that claims 60000 x 60000 pixels: refused before anything is allocated.
+    auto out = OIIO::ImageOutput::create(dir / "big.exr");
+    OIIO::ImageSpec spec(60000, 60000, 1, OIIO::TypeDesc::HALF);
+    spec.tile_width = spec.tile_height = 64;
+    ASSERT_TRUE(out->open(dir / "big.exr", spec));
+    out->close();
+    EXPECT_THROW(readImage(dir / "big.exr"), CliError);
+}
+
+TEST(AtomicFile, AppearsOnlyWhenComplete) {
+    clitest::TempFolder dir;
+    const std::string target = dir / "out.0001.png";
+    {
+        AtomicFile file(target, false);
+        writeImage(file.tempPath(), testPicture(BitDepth::k8));
+        EXPECT_FALSE(std::filesystem::exists(target));
+        // Hidden, in the same folder, same extension.
+        EXPECT_EQ(std::filesystem::path(file.tempPath()).parent_path(), dir.path());
+        EXPECT_EQ(std::filesystem::path(file.tempPath()).extension(), ".png");
+        file.commit();
+    }
+    EXPECT_EQ(dir.list(), std::vector<std::string>{"out.0001.png"});
+
+    {  // abandoned (an error on the way): nothing is left behind
+        AtomicFile file(dir / "out.0002.png", false);
+        std::ofstream(file.tempPath()) << "half";
+    }
+    EXPECT_EQ(dir.list(), std::vector<std::string>{"out.0001.png"});
+
+    {  // never replaces without permission, and leaves the old file alone
+        AtomicFile file(target, false);
+        std::ofstream(file.tempPath()) << "new";
+        EXPECT_THROW(file.commit(), CliError);
+    }
+    EXPECT_EQ(probeImage(target).width, 5);
+    {
+        AtomicFile file(target, true);
+        std::ofstream(file.tempPath()) << "new";
+        file.commit();
+    }
+    EXPECT_EQ(std::filesystem::file_size(target), 3u);
+    EXPECT_THROW(AtomicFile(dir / "no-such-folder/x.png", false), CliError);
+}
+
+}  // namespace
+}  // namespace cli

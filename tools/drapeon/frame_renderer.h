@@ -1,0 +1,24 @@
+// Something that turns one frame's input images into the effect's output image. The real one drives
+// the effect through the simulated host; tests may pass their own.
+#pragma once
+
+#include <cstdint>
+
+#include "drapeon/host_image.h"
+
+namespace cli {
+
+struct FrameInputs {
+    const HostImage* plate = nullptr;         // the layer the effect is applied to
+    const HostImage* rewrapSource = nullptr;  // null without one
+    int compFrame = 0;                        // composition frame (time = compFrame x time step)
+};
+
+class FrameRenderer {
+  public:
+    virtual ~FrameRenderer() = default;
+    // Called from several threads at once when frames render in parallel.
+    virtual HostImage render(const FrameInputs& inputs) = 0;
+};
+
+}  // namespace cli

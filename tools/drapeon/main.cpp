@@ -1,0 +1,51 @@
+// drapeon: renders shots through the Drapeon effect from the command line.
+#include <cstdio>
+#include <exception>
+#include <string>
+#include <vector>
+
+#include "drapeon/atomic_file.h"
+#include "drapeon/cli_error.h"
+#include "drapeon/demo_command.h"
+#include "drapeon/info_command.h"
+#include "drapeon/render_command.h"
+
+namespace {
+
+const char* kUsage =
+    "Usage: drapeon COMMAND [options]\n"
+    "\n"
+    "Renders footage through the Drapeon effect, exactly as a compositing host would.\n"
+    "\n"
+    "Commands:\n"
+    "  render   unwrap footage into a mesh's UV space, rewrap a texture onto it, or draw its wireframe\n"
+    "  info     list the meshes, cameras and time range of an Alembic scene\n"
+    "  demo     write a built-in demo shot, render it, and say what to look at\n"
+    "\n"
+    "Run drapeon COMMAND --help for a command's options and an example, e.g. drapeon render --help.\n";
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const std::vector<std::string> all(argv + 1, argv + argc);
+    if (all.empty() || all[0] == "--help" || all[0] == "-h" || all[0] == "help") {
+        std::fputs(kUsage, all.empty() ? stderr : stdout);
+        return all.empty() ? 2 : 0;
+    }
+    cli::removeTemporaryFilesOnInterrupt();
+    const std::string command = all[0];
+    const std::vector<std::string> args(all.begin() + 1, all.end());
+    try {
+        if (command == "render") return cli::runRenderCommand(args);
+        if (command == "info") return cli::runInfoCommand(args);
+        if (command == "demo") return cli::runDemoCommand(args);
+        throw cli::UsageError("unknown command \"" + command +
+                              "\" (commands: render, info, demo; see drapeon --help)");
+    } catch (const cli::UsageError& e) {
+        std::fprintf(stderr, "drapeon: %s\n", e.what());
+        return 2;
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "drapeon: %s\n", e.what());
+        return 1;
+    }
+}

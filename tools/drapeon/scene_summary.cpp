@@ -1,0 +1,229 @@
+#include "drapeon/scene_summary.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <sstream>
+#include <system_error>
+#include <vector>
+
+#include "abc/archive.h"
+#include "abc/camera.h"
+#include "abc/poly_mesh.h"
+#include "abc/xform.h"
+#include "drapeon/cli_error.h"
+#include "scene/alembic/geometry_enumeration.h"
+
+namespace cli {
+namespace {
+
+constexpr int kMaxMeshes = 64;  // as many as the effect lists
+constexpr size_t kMaxObjectsWalked = 1'000'000;
+constexpr size_t kMaxOtherListed = 50;
+
+// Names from an archive are someone else's bytes: keep control characters off the terminal.
+std::string printable(const std::string& s) {
+    std::string out;
+    for (unsigned char c : s) out += (c < 0x20 || c == 0x7f) ? '?' : static_cast<char>(c);
+    return out;
+}
+
+void widenTimeRange(SceneSummary& s, const abc::TimeSampling& ts, size_t samples) {
+    if (samples < 2) return;  // a constant object has no time range of its own
+    const double t0 = ts.sampleTime(0), t1 = ts.sampleTime(samples - 1);
+    if (!s.hasTimeRange) {
+        s.startTime = t0;
+        s.endTime = t1;
+        s.hasTimeRange = true;
+    } else {
+        s.startTime = std::min(s.startTime, t0);
+        s.endTime = std::max(s.endTime, t1);
+    }
+}
+
+std::string plural(size_t n, const char* word) {
+    return std::to_string(n) + " " + word + (n == 1 ? "" : "s");
+}
+
+std::string jsonString(const std::string& s) {
+    std::string out = "\"";
+    for (size_t i = 0; i < s.size(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(s[i]);
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += static_cast<char>(c);
+        } else if (c < 0x20 || c == 0x7f) {
+            char buf[8];
+            std::snprintf(buf, sizeof buf, "\\u%04x", c);
+            out += buf;
+        } else if (c < 0x80) {
+            out += static_cast<char>(c);
+        } else {
+            // Copy a well-formed UTF-8 sequence; anything else becomes U+FFFD, so the JSON stays valid.
+            const int len = (c & 0xE0) == 0xC0 ? 2 : (c & 0xF0) == 0xE0 ? 3 : (c & 0xF8) == 0xF0 ? 4 : 0;
+            bool ok = len > 0 && c >= 0xC2 && c <= 0xF4 && i + static_cast<size_t>(len) <= s.size();
+            for (int k = 1; ok && k < len; ++k) ok = (static_cast<unsigned char>(s[i + k]) & 0xC0) == 0x80;
+            if (ok) {
+                out.append(s, i, static_cast<size_t>(len));
+                i += static_cast<size_t>(len) - 1;
+            } else {
+                out += "\xEF\xBF\xBD";
+            }
+        }
+    }
+    return out + "\"";
+}
+
+std::string number(double v) {
+    std::ostringstream s;
+    s.precision(10);
+    s << v;
+    return s.str();
+}
+
+}  // namespace
+
+SceneSummary summarizeScene(const std::string& path) {
+    SceneSummary s;
+    s.file = path;
+    std::error_code ec;
+    if (!std::filesystem::exists(path, ec)) throw CliError("scene " + path + " does not exist");
+    if (std::filesystem::is_directory(path, ec))
+        throw CliError("scene " + path + " is a folder, not an .abc file");
+    try {
+        const abc::Archive archive = abc::Archive::open(path);
+        s.application = archive.metaData().get("_ai_Application");
+        s.framesPerTimeUnit = archive.metaData().get("FramesPerTimeUnit");
+
+        std::vector<abc::Object> stack{archive.top()};
+        size_t walked = 0;
+        while (!stack.empty() && walked < kMaxObjectsWalked) {
+            const abc::Object object = stack.back();
+            stack.pop_back();
+            ++walked;
+            if (object.fullName() != "/") {
+                try {
+                    if (object.isCamera()) {
+                        const abc::Camera camera(object);
+                        s.cameras.push_back({object.fullName(), camera.numSamples()});
+                        widenTimeRange(s, camera.timeSampling(), camera.numSamples());
+                    } else if (object.isPolyMesh()) {
+                        const abc::PolyMesh mesh(object);
+                        widenTimeRange(s, mesh.timeSampling(), mesh.numSamples());
+                    } else if (object.isXform()) {
+                        const abc::Xform xform(object);
+                        widenTimeRange(s, xform.timeSampling(), xform.numSamples());
+                    } else if (s.otherObjects.size() < kMaxOtherListed) {
+                        const std::string schema = object.schema();
+                        s.otherObjects.push_back(object.fullName() +
+                                                 (schema.empty() ? "" : " (" + schema + ")"));
+                    }
+                } catch (const abc::Error&) {
+                    // A damaged object is left out here; the effect skips it the same way.
+                }
+            }
+            for (size_t i = object.numChildren(); i-- > 0;) stack.push_back(object.child(i));
+        }
+    } catch (const abc::Error& e) {
+        const std::string why = e.what();
+        throw CliError(why.find(path) != std::string::npos ? "cannot read scene: " + why
+                                                           : "cannot read scene " + path + ": " + why);
+    }
+
+    std::vector<GeometryEntry> entries(kMaxMeshes);
+    const int n = AlembicLoader_EnumerateGeometry(path.c_str(), entries.data(), kMaxMeshes);
+    for (int i = 0; i < n; ++i) {
+        const GeometryEntry& e = entries[static_cast<size_t>(i)];
+        s.meshes.push_back(
+            {i + 1, std::string(e.path, strnlen(e.path, sizeof e.path)), e.vertexCount, e.faceCount});
+    }
+    return s;
+}
+
+void checkSceneRenderable(const SceneSummary& scene) {
+    auto has = [&] {
+        std::string out = std::to_string(scene.meshes.size()) +
+                          (scene.meshes.size() == 1 ? " polygon mesh" : " polygon meshes");
+        out += ", " + plural(scene.cameras.size(), "camera");
+        if (!scene.otherObjects.empty()) {
+            out += ", other objects:";
+            for (size_t i = 0; i < scene.otherObjects.size() && i < 5; ++i)
+                out += " " + printable(scene.otherObjects[i]);
+            if (scene.otherObjects.size() > 5) out += " ...";
+        }
+        return out;
+    };
+    if (scene.meshes.empty())
+        throw CliError("scene " + scene.file + " has no polygon mesh (it has " + has() + ")");
+    if (scene.cameras.empty())
+        throw CliError("scene " + scene.file + " has no camera (it has " + has() + ")");
+}
+
+int geometryIndexOfPath(const SceneSummary& scene, const std::string& path) {
+    for (const SceneMesh& m : scene.meshes) {
+        // The effect lists paths under the archive's top object ("ABC/a/b"); "/a/b" names the same.
+        if (m.path == path || (!path.empty() && path[0] == '/' && m.path == "ABC" + path)) return m.index;
+    }
+    std::string list;
+    for (const SceneMesh& m : scene.meshes) list += (list.empty() ? "" : ", ") + printable(m.path);
+    throw UsageError("--geometry: scene " + scene.file + " has no mesh \"" + printable(path) +
+                     "\" (its meshes: " + list + ")");
+}
+
+std::string formatSceneText(const SceneSummary& scene) {
+    std::ostringstream o;
+    o << scene.file << "\n";
+    o << "  written by: " << (scene.application.empty() ? "(not recorded)" : printable(scene.application))
+      << "\n";
+    if (!scene.framesPerTimeUnit.empty())
+        o << "  frames per second: " << printable(scene.framesPerTimeUnit) << "\n";
+    if (scene.hasTimeRange)
+        o << "  time range: " << number(scene.startTime) << " s to " << number(scene.endTime) << " s\n";
+    else
+        o << "  time range: none (nothing is animated)\n";
+    o << "  meshes (--geometry-index N; 0 = all combined):\n";
+    if (scene.meshes.empty()) o << "    (none)\n";
+    for (const SceneMesh& m : scene.meshes)
+        o << "    " << m.index << "  " << printable(m.path) << "  " << m.vertexCount << " vertices, "
+          << m.faceCount << " faces\n";
+    o << "  cameras:\n";
+    if (scene.cameras.empty()) o << "    (none)\n";
+    for (const SceneCamera& c : scene.cameras)
+        o << "    " << printable(c.path) << "  " << plural(c.samples, "sample") << "\n";
+    if (!scene.otherObjects.empty()) {
+        o << "  other objects:\n";
+        for (const std::string& x : scene.otherObjects) o << "    " << printable(x) << "\n";
+    }
+    return o.str();
+}
+
+std::string formatSceneJson(const SceneSummary& scene) {
+    std::ostringstream o;
+    o << "{\n  \"file\": " << jsonString(scene.file) << ",\n";
+    o << "  \"application\": " << jsonString(scene.application) << ",\n";
+    o << "  \"frames_per_time_unit\": " << jsonString(scene.framesPerTimeUnit) << ",\n";
+    if (scene.hasTimeRange)
+        o << "  \"time_range\": [" << number(scene.startTime) << ", " << number(scene.endTime) << "],\n";
+    else
+        o << "  \"time_range\": null,\n";
+    o << "  \"meshes\": [";
+    for (size_t i = 0; i < scene.meshes.size(); ++i) {
+        const SceneMesh& m = scene.meshes[i];
+        o << (i ? ",\n" : "\n") << "    {\"index\": " << m.index << ", \"path\": " << jsonString(m.path)
+          << ", \"vertices\": " << m.vertexCount << ", \"faces\": " << m.faceCount << "}";
+    }
+    o << (scene.meshes.empty() ? "" : "\n  ") << "],\n  \"cameras\": [";
+    for (size_t i = 0; i < scene.cameras.size(); ++i) {
+        const SceneCamera& c = scene.cameras[i];
+        o << (i ? ",\n" : "\n") << "    {\"path\": " << jsonString(c.path) << ", \"samples\": " << c.samples
+          << "}";
+    }
+    o << (scene.cameras.empty() ? "" : "\n  ") << "],\n  \"other_objects\": [";
+    for (size_t i = 0; i < scene.otherObjects.size(); ++i)
+        o << (i ? ", " : "") << jsonString(scene.otherObjects[i]);
+    o << "]\n}\n";
+    return o.str();
+}
+
+}  // namespace cli
