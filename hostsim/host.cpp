@@ -27,7 +27,7 @@ struct PF_ProgressInfo {
 
 struct PF_HandleRecord {
     std::vector<uint8_t> bytes;
-    int locks = 0;
+    std::atomic<int> locks{0};  // render threads lock the sequence handle at the same time
 };
 
 struct AEGP_StreamRecord {
@@ -275,7 +275,11 @@ struct HostCallbacks {
         return h->bytes.empty() ? nullptr : h->bytes.data();
     }
     static void host_unlock_handle(PF_Handle h) {
-        if (live(h) && h->locks > 0) --h->locks;
+        if (live(h)) {
+            int held = h->locks.load();
+            while (held > 0 && !h->locks.compare_exchange_weak(held, held - 1)) {
+            }
+        }
     }
     static void dispose_handle(PF_Handle h) {
         if (h == nullptr || t_command == nullptr) return;

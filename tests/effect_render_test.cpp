@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -229,6 +230,16 @@ TEST(EffectRender, MessagesForSourcesTheUserMustChoose) {
     }
 }
 
+TEST(EffectRender, CompositionLayerAsWireframeSourceShowsTheInput) {
+    EffectComposition shot(DRAPEON_EFFECT_LIBRARY);
+    std::erase(shot.comp->layers, shot.scene);  // no Alembic footage: the texture layer is a native source
+    shot.set3DSource(shot.texture);
+    shot.setStyle(STYLE_WIREFRAME);
+    const FrameResult frame = shot.render(24);
+    expectCleanFrame(shot, frame);
+    EXPECT_TRUE(sameBytes(frame.output, plateWith([](PF_EffectWorld&) {})));
+}
+
 TEST(EffectRender, FramesOnSeveralThreadsMatchOneThread) {
     EffectComposition shot(DRAPEON_EFFECT_LIBRARY);
     std::vector<FrameRequest> requests;
@@ -307,6 +318,21 @@ TEST(EffectRender, EveryPathChecksInWhatItCheckedOutAndFreesThePreRenderRecordOn
                 << "command " << command.cmd << " checked out " << command.paramCheckouts << ", checked in "
                 << command.paramCheckins;
     }
+}
+
+TEST(EffectRender, SmartRenderRemembersTheKindOf3DSourceInTheSequenceRecord) {
+    EffectComposition shot(DRAPEON_EFFECT_LIBRARY);
+    const auto cachedInputType = [&] {
+        const std::vector<uint8_t> bytes = shot.effect->savedSequence();
+        int32_t value = -1;
+        if (bytes.size() >= 2120) std::memcpy(&value, bytes.data() + 2116, sizeof value);
+        return value;
+    };
+    shot.render(0);
+    EXPECT_EQ(cachedInputType(), 1);  // Alembic
+    shot.set3DSource(nullptr);
+    shot.render(0);
+    EXPECT_EQ(cachedInputType(), 0);  // None
 }
 
 TEST(EffectRender, SmartRenderLeavesItsTraceInTheTemporaryFolder) {

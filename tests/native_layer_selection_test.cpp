@@ -85,6 +85,16 @@ TEST(GetSelectedLayer, DropsSmallRotationsUnlessAnAngleIsLarge) {
     }
 }
 
+TEST(GetSelectedLayer, ASourceWithoutASizeCountsAsFullHD) {
+    HostScene scene;
+    scene.solid->source->width = 0;
+    scene.effect->setLayer(kSourceIndex, scene.solid);
+    const Selection s = select(scene);
+    ASSERT_EQ(s.err, PF_Err_NONE);
+    EXPECT_EQ(s.layers[0].width, 1920);
+    EXPECT_EQ(s.layers[0].height, 1080);
+}
+
 TEST(GetSelectedLayer, ReadsKeyframedStreamsAtTheGivenTime) {
     HostScene scene;
     scene.solid->position.setKey(0, Vec3{0, 0, 0});

@@ -95,7 +95,16 @@ hostsim::Image syntheticTexture(int width, int height) {
     return ramps(width, height, 0.37f);
 }
 
-EffectComposition::EffectComposition(const std::string& libraryPath, int depth) {
+EffectComposition::EffectComposition(const std::string& libraryPath, int depth)
+    : library(std::make_unique<hostsim::EffectLibrary>(libraryPath)) {
+    build(library->entry(), depth);
+}
+
+EffectComposition::EffectComposition(hostsim::EffectEntry entry, int depth) {
+    build(std::move(entry), depth);
+}
+
+void EffectComposition::build(hostsim::EffectEntry entry, int depth) {
     comp = &project.addComposition("shot", kWidth, kHeight, 24, 1);
 
     hostsim::Item& plateItem = project.addFootage("/footage/plate.exr", kWidth, kHeight);
@@ -109,8 +118,7 @@ EffectComposition::EffectComposition(const std::string& libraryPath, int depth) 
     textureItem.pixels = syntheticTexture(kWidth, kHeight);
     texture = &project.addLayer(*comp, textureItem);
 
-    library = std::make_unique<hostsim::EffectLibrary>(libraryPath);
-    host = std::make_unique<hostsim::Host>(project, library->entry());
+    host = std::make_unique<hostsim::Host>(project, std::move(entry));
     host->setBitDepth(depth);
     host->globalSetup();
     host->paramsSetup();

@@ -36,6 +36,9 @@ class EffectComposition {
     // Loads the effect library at `libraryPath`, sends global and parameter set-up, builds the
     // composition and applies the effect to the plate with the Alembic layer as 3D Source.
     explicit EffectComposition(const std::string& libraryPath, int depth = 8);
+    // The same composition, reaching the effect through `entry` (for tests that look at the records
+    // the effect hands the host).
+    explicit EffectComposition(hostsim::EffectEntry entry, int depth = 8);
     ~EffectComposition();
 
     hostsim::Project project;
@@ -58,6 +61,9 @@ class EffectComposition {
     // One smart-rendered frame at full resolution unless the request says otherwise.
     hostsim::FrameResult render(int frame);
     hostsim::FrameResult render(const hostsim::FrameRequest& request);
+
+  private:
+    void build(hostsim::EffectEntry entry, int depth);
 };
 
 // Mean absolute difference of red, green, blue and alpha (as fractions) over all pixels; infinite

@@ -11,13 +11,14 @@ namespace {
 int dumpFacts(const std::string& path) {
     std::filesystem::path p(path);
     std::string label = (p.parent_path().filename() / p.filename()).string();
-    std::string json = abc::archiveFactsJson(path, label);
+    std::string openError;
+    std::string json = abc::archiveFactsJson(path, label, &openError);
     std::printf("%s\n", json.c_str());
-    if (json.find("\"openError\":") != std::string::npos) {
-        std::fprintf(stderr, "abcdump: cannot read %s\n", path.c_str());
-        return 1;
-    }
-    return 0;
+    if (openError.empty()) return 0;
+    for (char& c : openError)
+        if (c == '\n') c = ' ';
+    std::fprintf(stderr, "abcdump: cannot read %s: %s\n", path.c_str(), openError.c_str());
+    return 1;
 }
 
 }  // namespace
