@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "abc/archive_facts.h"
+#include "support/json_value.h"
 
 namespace fs = std::filesystem;
 
@@ -98,6 +99,7 @@ TEST(AbcCorpus, MalformedArchivesFailCleanly) {
     for (const fs::path& file : archivesIn(corpusDir() / "malformed")) {
         SCOPED_TRACE(file.filename().string());
         std::string actual = abc::archiveFactsJson(file.string(), "malformed/" + file.filename().string());
+        EXPECT_NO_THROW(test_support::JsonValue::parse(actual)) << "not valid JSON";
         std::string expected = readText(corpusDir() / "expected" / (file.filename().string() + ".json"));
         bool refFailed = expected.find("\"openError\":") != std::string::npos;
         bool weFailed = actual.find("\"openError\":") != std::string::npos;

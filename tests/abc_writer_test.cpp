@@ -203,6 +203,22 @@ TEST(AbcWriter, IdenticalSamplesAreStoredOnce) {
     EXPECT_EQ(*m.read(abc::SampleSelector::atIndex(49)).positions, twoFaces(0).positions);
 }
 
+TEST(AbcWriter, AnimatedUvsAndMeshesWithoutFaceCounts) {
+    abc::ArchiveSpec spec;
+    uint32_t ts = spec.addUniformTimeSampling(1.0, 0.0);
+    abc::ObjectSpec mesh = abc::ObjectSpec::polyMesh("m");
+    mesh.timeSampling = ts;
+    mesh.meshSamples = {twoFaces(0), twoFaces(0)};
+    mesh.writeFaceCounts = false;
+    for (float u : {0.0f, 0.5f})
+        mesh.uvSamples.push_back({abc::GeometryScope::Vertex, {{u, 0}, {1, 0}, {1, 1}, {0, 1}, {2, 0}}, {}});
+    spec.objects.push_back(mesh);
+    abc::PolyMesh m(openWritten(spec).top().child(0));
+    EXPECT_FALSE(m.read(abc::SampleSelector::atIndex(0)).faceCounts.has_value());
+    EXPECT_EQ(m.uvs()->readExpanded(abc::SampleSelector::atIndex(0))[0], V2f(0, 0));
+    EXPECT_EQ(m.uvs()->readExpanded(abc::SampleSelector::atIndex(1))[0], V2f(0.5f, 0));
+}
+
 TEST(AbcWriter, WritesFilesAndRefusesBadInput) {
     auto path = std::filesystem::temp_directory_path() / "drapeon_abc_writer_test.abc";
     abc::writeArchive(path.string(), everyFeature());

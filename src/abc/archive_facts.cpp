@@ -1,6 +1,7 @@
 #include "abc/archive_facts.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <functional>
 
@@ -29,7 +30,10 @@ std::string quote(const std::string& s) {
     return out + "\"";
 }
 
+// JSON has no NaN or infinity: those are written as strings, as the reference tool writes them.
 std::string num(double v) {
+    if (std::isnan(v)) return "\"nan\"";
+    if (std::isinf(v)) return v > 0 ? "\"inf\"" : "\"-inf\"";
     char buf[32];
     std::snprintf(buf, sizeof buf, "%.17g", v);
     return buf;
@@ -218,7 +222,8 @@ void walk(const Object& object, const std::string& path, std::vector<std::string
 
 }  // namespace
 
-std::string archiveFactsJson(const std::string& path, const std::string& label) {
+std::string archiveFactsJson(const std::string& path, const std::string& label, std::string* openError) {
+    if (openError) openError->clear();
     std::string head = "{\"file\":" + quote(label);
     try {
         Archive archive = Archive::open(path);
@@ -237,6 +242,7 @@ std::string archiveFactsJson(const std::string& path, const std::string& label) 
         for (size_t i = 0; i < lines.size(); ++i) out += lines[i] + (i + 1 < lines.size() ? ",\n" : "\n");
         return out + "]}";
     } catch (const std::exception& e) {
+        if (openError) *openError = e.what();
         return head + ",\"openError\":" + quote(e.what()) + "}";
     }
 }

@@ -9,6 +9,8 @@ namespace abc {
 
 // `label` is echoed as the "file" field. Never throws for a bad archive: a file that cannot be
 // opened or walked yields {"file":…,"openError":…}, a part that cannot be read an "error" field.
-std::string archiveFactsJson(const std::string& path, const std::string& label);
+// `openError`, when given, receives the reason the file could not be opened or walked ("" if it could).
+std::string archiveFactsJson(const std::string& path, const std::string& label,
+                             std::string* openError = nullptr);
 
 }  // namespace abc

@@ -46,27 +46,30 @@ MetaData objectMetaData(const ObjectSpec& o) {
     return {};
 }
 
-// UVs and normals: a plain array, or a compound of .vals and .indices. Every mesh sample repeats
-// them (stored once), as exporters do, so each sample index reads them.
-// `perSample` holds one value set per mesh sample (all alike unless the parameter is animated).
+// UVs and normals: a plain array, or a compound of .vals and .indices, with one sample per mesh
+// sample (repeats are stored once) so that every sample index reads them, as exporters write them.
 template <typename T>
 RawProperty geomParam(const std::string& name, const std::vector<GeomParamSpec<T>>& perSample, uint32_t ts,
                       const char* interpretation) {
+    const GeomParamSpec<T>& p = perSample.front();
     constexpr uint8_t extent = sizeof(T) / sizeof(float);
     static const char* scopes[] = {"con", "uni", "var", "vtx", "fvr", "con"};
-    const GeomParamSpec<T>& p = perSample.front();
     MetaData md;
     md.set("geoScope", scopes[static_cast<int>(p.scope)]);
     md.set("interpretation", interpretation);
     std::vector<std::vector<uint8_t>> values, indices;
     for (const GeomParamSpec<T>& sample : perSample) {
+        if (sample.scope != p.scope || sample.indices.empty() != p.indices.empty())
+            throw Error("geometry parameter " + name + " changes its scope or form between samples");
         values.push_back(bytesOf(sample.values));
         indices.push_back(bytesOf(sample.indices));
     }
-    if (p.indices.empty()) return rawDataProperty(name, PropertyType::Array, Pod::Float32, extent, md, ts, values);
+    if (p.indices.empty())
+        return rawDataProperty(name, PropertyType::Array, Pod::Float32, extent, md, ts, values);
     for (const GeomParamSpec<T>& sample : perSample)
         for (uint32_t i : sample.indices)
-            if (i >= sample.values.size()) throw Error("geometry parameter " + name + " has an index out of range");
+            if (i >= sample.values.size())
+                throw Error("geometry parameter " + name + " has an index out of range");
     MetaData cmd = md;
     cmd.set("isGeomParam", "true");
     cmd.set("podName", "float32_t");

@@ -105,22 +105,24 @@ RawSample DataProperty::sample(size_t index) const {
     RawSample s = payload(h, g.data(2 * stored));
     if (isText(h.pod)) {
         s.numElements = countStrings(s.bytes, s.size, h.pod);
+    } else {
+        if (s.size % elementBytes != 0) throw Error("Ogawa IData illegal size.");
+        s.numElements = s.size / elementBytes;
+    }
+    ogawa::DataBlock dims = g.data(2 * stored + 1);
+    if (dims.size == 0) {
+        s.dims = {s.numElements};
         return s;
     }
-    if (s.size % elementBytes != 0) throw Error("Ogawa IData illegal size.");
-    s.numElements = s.size / elementBytes;
-    ogawa::DataBlock dims = g.data(2 * stored + 1);
-    if (dims.size > 0) {
-        // Dimensions are stored as 64-bit counts; their product must match the payload exactly.
-        uint64_t rank = dims.size / 8;
-        uint64_t product = rank ? 1 : 0;
-        for (uint64_t i = 0; i < rank; ++i) {
-            uint64_t d;
-            std::memcpy(&d, dims.bytes + 8 * i, 8);
-            if (__builtin_mul_overflow(product, d, &product)) throw Error("Ogawa IData illegal size.");
-        }
-        if (product != s.numElements) throw Error("Ogawa IData illegal size.");
+    // Dimensions are stored as 64-bit counts; their product must match the payload exactly.
+    uint64_t rank = dims.size / 8;
+    uint64_t product = rank ? 1 : 0;
+    s.dims.resize(rank);
+    for (uint64_t i = 0; i < rank; ++i) {
+        std::memcpy(&s.dims[i], dims.bytes + 8 * i, 8);
+        if (__builtin_mul_overflow(product, s.dims[i], &product)) throw Error("Ogawa IData illegal size.");
     }
+    if (product != s.numElements) throw Error("Ogawa IData illegal size.");
     return s;
 }
 

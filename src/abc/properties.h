@@ -52,7 +52,8 @@ struct RawSample {
     uint8_t extent = 1;
     const uint8_t* bytes = nullptr;
     uint64_t size = 0;
-    uint64_t numElements = 0;  // size / (component bytes * extent); strings: number of strings
+    uint64_t numElements = 0;    // size / (component bytes * extent); strings: number of strings
+    std::vector<uint64_t> dims;  // arrays: the stored dimensions, or {numElements} when implied
 };
 
 namespace detail {

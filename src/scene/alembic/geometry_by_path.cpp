@@ -1,6 +1,5 @@
 #include "scene/alembic/geometry_by_path.h"
 
-#include <cstring>
 #include <exception>
 #include <string>
 
