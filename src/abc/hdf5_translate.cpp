@@ -6,6 +6,7 @@
 
 #include <hdf5.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <limits>
@@ -150,11 +151,11 @@ std::vector<uint8_t> readDatasetSample(hid_t loc, const std::string& name, Pod p
     return out;
 }
 
-std::string readStringAttribute(hid_t loc, const std::string& name) {
+std::string readStringAttribute(hid_t loc, const std::string& name, const Limits& limits) {
     if (!attributeExists(loc, name)) return {};
     Handle attr(H5Aopen(loc, name.c_str(), H5P_DEFAULT), H5Aclose);
     if (!attr.valid()) return {};
-    std::vector<uint8_t> s = readStrings(attr.get(), true, Limits{1u << 26});
+    std::vector<uint8_t> s = readStrings(attr.get(), true, limits);
     std::string out(s.begin(), s.end());
     while (!out.empty() && out.back() == 0) out.pop_back();
     return out;
@@ -226,7 +227,7 @@ class Translator {
         if (depth > kMaxDepth) throw Error("HDF5 archive: objects nested too deeply");
         RawObject o;
         o.name = name;
-        o.metaData = MetaData::parse(readStringAttribute(group, ".prop.meta"));
+        o.metaData = MetaData::parse(readStringAttribute(group, ".prop.meta", limits_));
         if (linkExists(group, ".prop")) {
             Handle props(H5Gopen2(group, ".prop", H5P_DEFAULT), H5Gclose);
             if (props.valid()) o.properties = compound(props.get(), depth + 1);
@@ -247,7 +248,7 @@ class Translator {
   private:
     RawProperty property(hid_t group, const std::string& name, int depth) {
         std::vector<uint32_t> info = readNumbers<uint32_t>(group, name + ".info", H5T_NATIVE_UINT32, 5);
-        MetaData md = MetaData::parse(readStringAttribute(group, name + ".meta"));
+        MetaData md = MetaData::parse(readStringAttribute(group, name + ".meta", limits_));
         if (info.size() == 1 && info[0] == 0) {
             std::vector<RawProperty> children;
             if (linkExists(group, name)) {
@@ -312,13 +313,15 @@ class Translator {
     Limits limits_;
 };
 
-std::vector<TimeSampling> readTimeSamplings(hid_t file) {
+// Attributes are stored uncompressed, so none can hold more values than the file has bytes.
+std::vector<TimeSampling> readTimeSamplings(hid_t file, uint64_t fileSize) {
+    const size_t maxTimes = static_cast<size_t>(std::min<uint64_t>(fileSize / 8 + 1, 1u << 24));
     std::vector<TimeSampling> out{TimeSampling{}};
     for (uint32_t i = 1; i < kMaxTimeSamplings; ++i) {
         const std::string base = std::to_string(i);
         if (!attributeExists(file, base + ".time")) break;
         TimeSampling ts;
-        ts.storedTimes = readNumbers<double>(file, base + ".time", H5T_NATIVE_DOUBLE, 1u << 24);
+        ts.storedTimes = readNumbers<double>(file, base + ".time", H5T_NATIVE_DOUBLE, maxTimes);
         ts.timePerCycle = attributeExists(file, base + ".ttpc")
                               ? readNumbers<double>(file, base + ".ttpc", H5T_NATIVE_DOUBLE, 1)[0]
                               : 1.0;
@@ -356,7 +359,7 @@ std::shared_ptr<const ogawa::FileBytes> translateHdf5(const std::string& path, u
     // Compressed samples may expand beyond the file's size, but not beyond what deflate allows.
     Translator t(Limits{std::min<uint64_t>(fileSize * 1100 + (1u << 20), uint64_t(1) << 32)});
     RawArchive raw;
-    raw.timeSamplings = readTimeSamplings(file.get());
+    raw.timeSamplings = readTimeSamplings(file.get(), fileSize);
     raw.top = t.object(top.get(), "ABC", 0);
     raw.metaData = raw.top.metaData;
     std::vector<uint8_t> bytes = encodeOgawa(raw);

@@ -22,15 +22,16 @@ void Writer::appendU64(uint64_t v) {
 
 uint64_t Writer::addData(const uint8_t* bytes, size_t size) {
     if (size == 0) return kDataFlag;
-    std::string content(reinterpret_cast<const char*>(bytes), size);
-    auto key = std::make_pair(uint64_t(size), std::move(content));
-    if (auto it = dataByContent_.find(key); it != dataByContent_.end()) return it->second;
+    uint64_t hash = 0xcbf29ce484222325ull;
+    for (size_t i = 0; i < size; ++i) hash = (hash ^ bytes[i]) * 0x100000001b3ull;
+    std::vector<uint64_t>& same = dataByContent_[{uint64_t(size), hash}];
+    for (uint64_t offset : same)
+        if (std::memcmp(out_.data() + offset + 8, bytes, size) == 0) return offset | kDataFlag;
     uint64_t offset = out_.size();
     appendU64(size);
     out_.insert(out_.end(), bytes, bytes + size);
-    uint64_t entry = offset | kDataFlag;
-    dataByContent_.emplace(std::move(key), entry);
-    return entry;
+    same.push_back(offset);
+    return offset | kDataFlag;
 }
 
 uint64_t Writer::addGroup(const std::vector<uint64_t>& children) {

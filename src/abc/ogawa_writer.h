@@ -26,7 +26,8 @@ class Writer {
   private:
     void appendU64(uint64_t v);
     std::vector<uint8_t> out_;
-    std::map<std::pair<uint64_t, std::string>, uint64_t> dataByContent_;
+    // Written data blocks by (size, content hash); candidates are compared byte for byte.
+    std::map<std::pair<uint64_t, uint64_t>, std::vector<uint64_t>> dataByContent_;
 };
 
 // A 128-bit content key (two independent 64-bit FNV-1a hashes); identifies sample bytes.
