@@ -15,9 +15,15 @@ thread_local size_t t_maxAllocation = std::numeric_limits<size_t>::max();
 }  // namespace
 
 namespace test_support {
-bool allocationLimitsAvailable() { return DRAPEON_TEST_OWNS_OPERATOR_NEW != 0; }
-AllocationLimit::AllocationLimit(size_t maxBytes) : previous_(t_maxAllocation) { t_maxAllocation = maxBytes; }
-AllocationLimit::~AllocationLimit() { t_maxAllocation = previous_; }
+bool allocationLimitsAvailable() {
+    return DRAPEON_TEST_OWNS_OPERATOR_NEW != 0;
+}
+AllocationLimit::AllocationLimit(size_t maxBytes) : previous_(t_maxAllocation) {
+    t_maxAllocation = maxBytes;
+}
+AllocationLimit::~AllocationLimit() {
+    t_maxAllocation = previous_;
+}
 }  // namespace test_support
 
 #if DRAPEON_TEST_OWNS_OPERATOR_NEW
@@ -31,10 +37,22 @@ void* allocate(size_t size) {
 
 // Replaces the global allocation functions of the test executable; without a limit they behave as
 // the standard ones.
-void* operator new(size_t size) { return allocate(size); }
-void* operator new[](size_t size) { return allocate(size); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, size_t) noexcept { std::free(p); }
-void operator delete[](void* p, size_t) noexcept { std::free(p); }
+void* operator new(size_t size) {
+    return allocate(size);
+}
+void* operator new[](size_t size) {
+    return allocate(size);
+}
+void operator delete(void* p) noexcept {
+    std::free(p);
+}
+void operator delete[](void* p) noexcept {
+    std::free(p);
+}
+void operator delete(void* p, size_t) noexcept {
+    std::free(p);
+}
+void operator delete[](void* p, size_t) noexcept {
+    std::free(p);
+}
 #endif

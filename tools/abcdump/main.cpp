@@ -1,4 +1,5 @@
 // abcdump FILE.abc: prints what an Alembic archive holds, as JSON (see abc/archive_facts.h).
+// abcdump --scene --time SECONDS [--geometry-index N] FILE.abc: what the effect loads at that time.
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -26,7 +27,9 @@ int dumpFacts(const std::string& path) {
 int main(int argc, char** argv) {
     if (isSceneDumpRequest(argc, argv)) return runSceneDump(argc, argv);
     if (argc != 2) {
-        std::fprintf(stderr, "usage: abcdump FILE.abc\n");
+        std::fprintf(
+            stderr,
+            "usage: abcdump FILE.abc | abcdump --scene --time SECONDS [--geometry-index N] FILE.abc\n");
         return 2;
     }
     return dumpFacts(argv[1]);

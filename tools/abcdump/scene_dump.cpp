@@ -16,8 +16,13 @@
 namespace {
 
 void number(std::ostream& out, double value) {
-    if (!std::isfinite(value)) {
-        out << "null";  // JSON has no NaN or infinity
+    // JSON has no NaN or infinity: they are written as strings, as the archive facts write them.
+    if (std::isnan(value)) {
+        out << "\"nan\"";
+        return;
+    }
+    if (std::isinf(value)) {
+        out << (value > 0 ? "\"inf\"" : "\"-inf\"");
         return;
     }
     char text[32];
