@@ -110,6 +110,33 @@ TEST(ImageFile, GreyIsRgbAndMissingAlphaIsOpaque) {
     EXPECT_EQ(p[1].blue, 200);
 }
 
+// An EXR whose data window is a part of its display window: the image has the display size, the
+// data at its place, transparent black around it.
+TEST(ImageFile, PlacesTheDataWindowInTheDisplayWindow) {
+    clitest::TempFolder dir;
+    auto out = OIIO::ImageOutput::create(dir / "w.exr");
+    OIIO::ImageSpec spec(2, 1, 4, OIIO::TypeDesc::FLOAT);
+    spec.x = 2;
+    spec.y = 1;
+    spec.full_x = 0;
+    spec.full_y = 0;
+    spec.full_width = 5;
+    spec.full_height = 3;
+    spec.alpha_channel = 3;
+    const float data[8] = {0.25f, 0.5f, 0.75f, 1.0f, 0.1f, 0.2f, 0.3f, 0.4f};
+    ASSERT_TRUE(out->open(dir / "w.exr", spec));
+    ASSERT_TRUE(out->write_image(OIIO::TypeDesc::FLOAT, data));
+    out->close();
+    const HostImage image = readImage(dir / "w.exr");
+    ASSERT_EQ(image.width(), 5);
+    ASSERT_EQ(image.height(), 3);
+    EXPECT_EQ(image.pixel(3, 1).b, 0.3f);
+    EXPECT_EQ(image.pixel(3, 1).a, 0.4f);
+    EXPECT_EQ(image.pixel(2, 1).r, 0.25f);
+    EXPECT_EQ(image.pixel(1, 1).a, 0.0f);
+    EXPECT_EQ(image.pixel(2, 0).a, 0.0f);
+}
+
 TEST(ImageFile, BadFilesGiveOneClearError) {
     clitest::TempFolder dir;
     std::ofstream(dir / "junk.png") << "this is not a png";

@@ -3,6 +3,7 @@
 #include <OpenImageIO/imageio.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <memory>
 #include <vector>
 
@@ -60,6 +61,11 @@ HostImage readImage(const std::string& path, std::optional<BitDepth> depth) {
     const oiio::ImageSpec spec = in->spec();
     checkSize(path, spec.full_width, spec.full_height);
     checkSize(path, spec.width, spec.height);
+    // Window origins far out would overflow the coordinate arithmetic below.
+    constexpr int kFarOut = 1 << 30;
+    if (std::abs(spec.x) > kFarOut || std::abs(spec.y) > kFarOut || std::abs(spec.full_x) > kFarOut ||
+        std::abs(spec.full_y) > kFarOut)
+        throw CliError("cannot read image " + path + ": its data window lies implausibly far out");
     if (spec.depth > 1) throw CliError("cannot read image " + path + ": volume images are not supported");
     if (spec.nchannels < 1) throw CliError("cannot read image " + path + ": it has no channels");
 
