@@ -4,6 +4,7 @@
 
 #include "abc/archive_data.h"
 #include "abc/hdf5_translate.h"
+#include "abc/schema_util.h"
 
 namespace abc {
 
@@ -22,6 +23,12 @@ bool matchesSchema(const MetaData& md, const std::string& title, const std::stri
 }
 
 }  // namespace
+
+namespace detail {
+const TimeSampling& defaultTimeSampling(const Object& object) {
+    return checked(object.data()).archive->timeSampling(0);
+}
+}  // namespace detail
 
 const std::string& Object::name() const {
     return checked(data_).name;

@@ -32,12 +32,6 @@ double radians(double degrees) {
 
 }  // namespace
 
-namespace detail {
-const TimeSampling& defaultTimeSampling(const Object& object) {
-    return object.data()->archive->timeSampling(0);
-}
-}  // namespace detail
-
 struct Xform::Impl {
     std::optional<DataProperty> inherits;
     std::optional<DataProperty> vals;

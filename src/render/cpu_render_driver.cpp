@@ -160,8 +160,8 @@ PF_Err Render(PF_InData* in_data, PF_OutData* out_data, PF_ParamDef* params[], P
     camera.filmOffsetU = filmU;
     camera.filmOffsetV = filmV;
     camera.negateVertical = mode == kModeRewrap && style != kStyleWireframe;
-    const FrameCamera view = useAlembicCamera ? alembicFrameCamera(frame.scene.camera, aspect, camera)
-                                              : defaultFrameCamera(aspect, camera);
+    const FrameCamera matrices = useAlembicCamera ? alembicFrameCamera(frame.scene.camera, aspect, camera)
+                                                  : defaultFrameCamera(aspect, camera);
 
     // Style once more, at the current time.
     {
@@ -186,7 +186,8 @@ PF_Err Render(PF_InData* in_data, PF_OutData* out_data, PF_ParamDef* params[], P
             recorded = rewrapLayer->error();
             candidate = held(*rewrapLayer);
         }
-        if (layerHasPixels(candidate) && !rewrapSourceIsAlembicFootage(in_data)) rewrapSource = &candidate->u.ld;
+        if (layerHasPixels(candidate) && !rewrapSourceIsAlembicFootage(in_data))
+            rewrapSource = &candidate->u.ld;
     }
 
     // Local comp size: the frame at the current downsampling.
@@ -199,14 +200,14 @@ PF_Err Render(PF_InData* in_data, PF_OutData* out_data, PF_ParamDef* params[], P
     if (meshDrawable(frame) && inputType == InputType::Alembic) {
         const AlembicMesh& mesh = frame.scene.mesh;
         if (style == kStyleProjection && mode == kModeUnwrap) {
-            renderUVUnwrapped_generic(output, &input, mesh, view.view, view.projection, compWidth, compHeight,
-                                      2, uvScaleX, uvScaleY, culling.maxDistance, culling.coordThreshold,
-                                      culling.farThreshold, in_data->output_origin_x,
+            renderUVUnwrapped_generic(output, &input, mesh, matrices.view, matrices.projection, compWidth,
+                                      compHeight, 2, uvScaleX, uvScaleY, culling.maxDistance,
+                                      culling.coordThreshold, culling.farThreshold, in_data->output_origin_x,
                                       in_data->output_origin_y);
         } else if (style == kStyleProjection && mode == kModeRewrap) {
             if (rewrapSource != nullptr) {
-                renderUVRewrapped_generic(output, rewrapSource, mesh, view.view, view.projection, compWidth,
-                                          compHeight, uvScaleX, uvScaleY, in_data->output_origin_x,
+                renderUVRewrapped_generic(output, rewrapSource, mesh, matrices.view, matrices.projection,
+                                          compWidth, compHeight, uvScaleX, uvScaleY, in_data->output_origin_x,
                                           in_data->output_origin_y);
             } else {
                 drawText(*output, output->width / 2 - 250, output->height / 2,
@@ -216,7 +217,7 @@ PF_Err Render(PF_InData* in_data, PF_OutData* out_data, PF_ParamDef* params[], P
             }
         } else if (style == kStyleWireframe) {
             const SmartRenderContext& context = currentSmartRenderContext();
-            renderWireframe_generic(output, &input, mesh, view.view, view.projection,
+            renderWireframe_generic(output, &input, mesh, matrices.view, matrices.projection,
                                     context.compWidth > 0 ? context.compWidth : compWidth,
                                     context.compHeight > 0 ? context.compHeight : compHeight, 1.0f,
                                     culling.maxDistance, culling.coordThreshold, culling.farThreshold,
