@@ -12,6 +12,7 @@
 
 #include "drapeon/atomic_file.h"
 #include "drapeon/cli_error.h"
+#include "drapeon/demo_round_trip.h"
 #include "drapeon/demo_scene.h"
 #include "drapeon/demo_texture.h"
 #include "drapeon/image_compare.h"
@@ -55,47 +56,6 @@ void writeFileAtomically(const std::string& path, bool overwrite,
     AtomicFile file(path, overwrite);
     write(file.tempPath());
     file.commit();
-}
-
-struct RoundTrip {
-    double meanPsnr = 0, lowestPsnr = 0, meanError = 0;
-    int lowestFrame = 0;
-    long long pixels = 0;
-};
-
-// Compares frame f of `sequence` with frame f of `reference`, over the pixels `compare` chooses.
-RoundTrip measure(const std::string& sequence, const std::function<HostImage(int)>& reference, int frames,
-                  const std::function<ImageAgreement(const HostImage&, const HostImage&)>& compare) {
-    RoundTrip r;
-    r.lowestPsnr = INFINITY;
-    const SequencePattern pattern = parseSequencePattern(sequence);
-    int measured = 0;
-    for (int f = 1; f <= frames; ++f) {
-        const ImageAgreement a = compare(readImage(framePath(pattern, f), BitDepth::k8), reference(f));
-        if (std::isnan(a.psnr)) continue;  // nothing in common
-        const double psnr = std::min(a.psnr, 99.0);
-        ++measured;
-        r.meanPsnr += psnr;
-        r.meanError += a.meanAbsError;
-        r.pixels += a.pixels;
-        if (psnr < r.lowestPsnr) {
-            r.lowestPsnr = psnr;
-            r.lowestFrame = f;
-        }
-    }
-    if (measured > 0) {
-        r.meanPsnr /= measured;
-        r.meanError /= measured;
-    }
-    return r;
-}
-
-// The sheet's pixels in a plate filmed over the black backdrop: the texture is nowhere black.
-ImageAgreement compareOnSheet(const HostImage& rewrapped, const HostImage& plate) {
-    return compareImages(rewrapped, plate, [&](int x, int y) {
-        const ArgbF p = plate.pixel(x, y);
-        return std::max({p.r, p.g, p.b}) > 0.02f;
-    });
 }
 
 }  // namespace
@@ -210,9 +170,9 @@ int runDemoCommand(const std::vector<std::string>& args) {
 
     // Unwrap: the texels it filled (opaque) against the texture. Rewrap: the sheet's pixels against the
     // plate.
-    const RoundTrip unwrapTrip = measure(
+    const RoundTrip unwrapTrip = measureRoundTrip(
         unwrap, [&](int) { return textureImage; }, size.frames, compareOpaquePixels);
-    const RoundTrip rewrapTrip = measure(
+    const RoundTrip rewrapTrip = measureRoundTrip(
         rewrap, [&](int f) { return readImage(framePath(platePattern, f), BitDepth::k8); }, size.frames,
         compareOnSheet);
 
