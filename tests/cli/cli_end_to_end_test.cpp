@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -90,6 +91,30 @@ TEST_F(DemoShot, FramesRenderedAtOnceEqualFramesRenderedInTurn) {
         EXPECT_TRUE(samePixels(read(scratch(std::string("t1") + name)),
                                read(demo(std::string("unwrap/unwrap") + name))))
             << f;
+    }
+}
+
+// The same frame rendered in a 16-bit and a 32-bit composition: files of those depths, and the same
+// picture as the 8-bit render to within the 8-bit rounding.
+TEST_F(DemoShot, DeeperCompositionsRenderTheSamePicture) {
+    const cli::HostImage eight = read(demo("unwrap/unwrap.0002.png"));
+    for (const auto& [depth, name] : {std::pair{"16", "deep.####.png"}, std::pair{"32", "float.####.exr"}}) {
+        const ToolRun run = runTool({"render", "--scene", demo("scene.abc"), "--plate",
+                                     demo("plate/plate.####.png"), "--frames", "2", "--bit-depth", depth,
+                                     "--device", "cpu", "--quiet", "--out", scratch(name)});
+        ASSERT_EQ(run.exitCode, 0) << run.err;
+        const std::string file =
+            scratch(std::string(name).replace(std::string(name).find("####"), 4, "0002"));
+        EXPECT_EQ(static_cast<int>(cli::probeImage(file).depth), std::stoi(depth));
+        const cli::HostImage deep = cli::readImage(file, cli::BitDepth::k32);
+        float worst = 0;
+        for (int y = 0; y < eight.height(); ++y)
+            for (int x = 0; x < eight.width(); ++x) {
+                const cli::ArgbF a = eight.pixel(x, y), b = deep.pixel(x, y);
+                worst = std::max({worst, std::fabs(a.a - b.a), std::fabs(a.r - b.r), std::fabs(a.g - b.g),
+                                  std::fabs(a.b - b.b)});
+            }
+        EXPECT_LE(worst * 255, 1.0f) << depth;
     }
 }
 

@@ -218,6 +218,24 @@ TEST(RenderExecution, WritesEveryFrameAndNothingOnFailure) {
     EXPECT_EQ(failing.calls, 3);
 }
 
+// On a terminal one line is rewritten and ended once; in a log every update is a line of its own.
+TEST(ProgressMeter, OneUpdatingLineOnATerminalPlainLinesElsewhere) {
+    for (bool terminal : {true, false}) {
+        std::FILE* stream = std::tmpfile();
+        ProgressMeter meter(stream, terminal, 2, "render");
+        meter.frameDone();
+        meter.frameDone();
+        meter.finish();
+        std::rewind(stream);
+        std::string text;
+        for (int c; (c = std::fgetc(stream)) != EOF;) text += static_cast<char>(c);
+        std::fclose(stream);
+        EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), terminal ? 1 : 2) << text;
+        EXPECT_EQ(std::count(text.begin(), text.end(), '\r'), terminal ? 2 : 0) << text;
+        EXPECT_NE(text.find("render: 2/2 frames"), std::string::npos) << text;
+    }
+}
+
 TEST(ProgressMeter, SaysDoneTotalRateAndTimeLeft) {
     EXPECT_EQ(ProgressMeter::formatLine("render", 0, 10, 0.0), "render: 0/10 frames, 0.00 fps, -- left");
     EXPECT_EQ(ProgressMeter::formatLine("render", 5, 10, 2.5), "render: 5/10 frames, 2.00 fps, 0m03s left");

@@ -22,6 +22,11 @@ void executeRender(const RenderOptions& options, const RenderPlan& plan, FrameRe
     if (plan.jobs.size() > 1 && plan.jobs.front().platePath == plan.jobs.back().platePath)
         stillPlate = readImage(plan.jobs.front().platePath, plan.depth);
 
+    // The progress line is ended on every way out, so an error message starts on a line of its own.
+    struct FinishProgress {
+        ProgressMeter& meter;
+        ~FinishProgress() { meter.finish(); }
+    } finishProgress{progress};
     runFrames(static_cast<int>(plan.jobs.size()), options.threads, [&](int index) {
         const FrameJob& job = plan.jobs[static_cast<size_t>(index)];
         HostImage plate, source;
@@ -45,7 +50,6 @@ void executeRender(const RenderOptions& options, const RenderPlan& plan, FrameRe
         file.commit();
         progress.frameDone();
     });
-    progress.finish();
 }
 
 }  // namespace cli
