@@ -139,6 +139,26 @@ TEST(PreRender, CacheKeyFollowsThe3DLayer) {
     EXPECT_EQ(shot.render(0).guidBytes, std::vector<uint8_t>(36, 0));
 }
 
+TEST(PreRender, AFrameWithoutItsRecordRendersFromTheHostsValues) {
+    // As when the record could not be allocated: the render falls back to in_data.
+    EffectComposition withoutRecord([](PF_Cmd cmd, PF_InData* in, PF_OutData* out, PF_ParamDef** params,
+                                       PF_LayerDef* output, void* extra) {
+        const PF_Err err = effect::EffectMain(cmd, in, out, params, output, extra);
+        if (cmd == PF_Cmd_SMART_PRE_RENDER) {
+            PF_PreRenderOutput& result = *static_cast<PF_PreRenderExtra*>(extra)->output;
+            DeleteGPUPreRenderData(result.pre_render_data);
+            result.pre_render_data = nullptr;
+            result.delete_pre_render_data_func = nullptr;
+        }
+        return err;
+    });
+    EffectComposition withRecord(DRAPEON_EFFECT_LIBRARY);
+    const hostsim::FrameResult frame = withoutRecord.render(24);
+    EXPECT_EQ(frame.renderResult, PF_Err_NONE);
+    EXPECT_TRUE(withoutRecord.host->allCommandsBalanced());
+    EXPECT_TRUE(testing_support::sameBytes(frame.output, withRecord.render(24).output));
+}
+
 TEST(SmartRenderContext, SetForOneScopeOnOneThread) {
     {
         ScopedSmartRenderContext scope({640, 360, 12, -8});

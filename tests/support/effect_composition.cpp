@@ -55,11 +55,20 @@ abc::ObjectSpec cameraObject(uint32_t perFrame) {
     return xform;
 }
 
-std::string writeShotArchive() {
-    const std::filesystem::path dir =
+// The folder of this process's shot, removed when the process ends.
+struct ShotFolder {
+    std::filesystem::path path =
         std::filesystem::temp_directory_path() / ("drapeon_effect_composition_" + std::to_string(::getpid()));
-    std::filesystem::create_directories(dir);
-    const std::string path = (dir / "shot.abc").string();
+    ShotFolder() { std::filesystem::create_directories(path); }
+    ~ShotFolder() {
+        std::error_code ignored;
+        std::filesystem::remove_all(path, ignored);
+    }
+};
+
+std::string writeShotArchive() {
+    static const ShotFolder folder;
+    const std::string path = (folder.path / "shot.abc").string();
     abc::ArchiveSpec spec;
     spec.application = "Drapeon tests";
     const uint32_t perFrame = spec.addUniformTimeSampling(1.0 / 24.0, 0.0);
