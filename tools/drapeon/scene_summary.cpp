@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <sstream>
@@ -178,9 +179,16 @@ std::string formatSceneText(const SceneSummary& scene) {
       << "\n";
     if (!scene.framesPerTimeUnit.empty())
         o << "  frames per second: " << printable(scene.framesPerTimeUnit) << "\n";
-    if (scene.hasTimeRange)
-        o << "  time range: " << number(scene.startTime) << " s to " << number(scene.endTime) << " s\n";
-    else
+    if (scene.hasTimeRange) {
+        o << "  time range: " << number(scene.startTime) << " s to " << number(scene.endTime) << " s";
+        // In the archive's own frames too, when it says its rate: what --frames and Frame Offset count.
+        char* end = nullptr;
+        const double fps = std::strtod(scene.framesPerTimeUnit.c_str(), &end);
+        if (end != scene.framesPerTimeUnit.c_str() && fps > 0 && fps <= 1000)
+            o << " (frames " << number(scene.startTime * fps) << " to " << number(scene.endTime * fps)
+              << " at " << number(fps) << " fps)";
+        o << "\n";
+    } else
         o << "  time range: none (nothing is animated)\n";
     o << "  meshes (--geometry-index N; 0 = all combined):\n";
     if (scene.meshes.empty()) o << "    (none)\n";
