@@ -2,10 +2,10 @@
 //
 // Describe the whole archive as plain records, then write it in one call:
 //
-//     abc::ArchiveSpec spec;
-//     spec.application = "Drapeon demo";
-//     spec.framesPerTimeUnit = 24.0;                       // optional
-//     uint32_t perFrame = spec.addUniformTimeSampling(1.0 / 24.0, 1.0 / 24.0);
+//     abc::ArchiveSpec archive;
+//     archive.application = "Drapeon demo";
+//     archive.framesPerTimeUnit = 24.0;                    // optional
+//     uint32_t perFrame = archive.addUniformTimeSampling(1.0 / 24.0, 1.0 / 24.0);
 //
 //     abc::ObjectSpec xform = abc::ObjectSpec::xform("cardXform");
 //     xform.timeSampling = perFrame;                       // for animated transforms
@@ -13,10 +13,12 @@
 //
 //     abc::ObjectSpec mesh = abc::ObjectSpec::polyMesh("cardShape");
 //     mesh.meshSamples.push_back({positions, faceIndices, faceCounts});
-//     mesh.uvs = abc::UvSpec{abc::GeometryScope::FaceVarying, values, indices};  // indices empty: not
-//     indexed xform.children.push_back(std::move(mesh)); spec.objects.push_back(std::move(xform));
+//     // UV indices left empty: stored as a plain array
+//     mesh.uvs = abc::UvSpec{abc::GeometryScope::FaceVarying, values, indices};
+//     xform.children.push_back(std::move(mesh));
+//     archive.objects.push_back(std::move(xform));
 //
-//     abc::writeArchive("card.abc", spec);                 // throws abc::Error
+//     abc::writeArchive("card.abc", archive);              // throws abc::Error
 //
 // Objects: Xform (operations per sample; one sample means constant; none means constant identity),
 // PolyMesh (positions, face indices and counts per sample; UVs and normals as geometry parameters,

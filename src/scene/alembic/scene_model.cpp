@@ -13,7 +13,9 @@ void resetMesh(AlembicMesh& mesh) {
     mesh.geometryPath.clear();
 }
 
-void resetCamera(AlembicCamera& camera) { camera = AlembicCamera{}; }
+void resetCamera(AlembicCamera& camera) {
+    camera = AlembicCamera{};
+}
 
 void resetScene(AlembicScene& scene) {
     resetMesh(scene.mesh);

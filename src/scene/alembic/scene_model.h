@@ -29,7 +29,7 @@ struct AlembicMesh {
     std::vector<MeshVertex> wireframeVertices;  // one per source position, position only
     std::vector<MeshPolygon> wireframeFaces;    // source polygons, into wireframeVertices
     bool loaded = false;
-    std::string geometryPath;                   // object path, or "Combined" / "ZareVuzev_Combined"
+    std::string geometryPath;  // object path, or "Combined" / "ZareVuzev_Combined"
 };
 
 struct AlembicCamera {
@@ -37,10 +37,10 @@ struct AlembicCamera {
     float rotation[3] = {0, 0, 0};  // degrees about X, Y, Z
     float fov = 0;                  // horizontal, degrees
     bool valid = false;
-    float viewMatrix[16] = {};      // row after row; element 15 non-zero means present
-    float filmOffsetH = 0;          // offset / aperture
+    float viewMatrix[16] = {};  // row after row; element 15 non-zero means present
+    float filmOffsetH = 0;      // offset / aperture
     float filmOffsetV = 0;
-    float apertureX = 0;            // millimetres
+    float apertureX = 0;  // millimetres
     float apertureY = 0;
 };
 
@@ -68,7 +68,9 @@ void resetCamera(AlembicCamera& camera);
 // Empty mesh, zeroed camera, both flags false.
 void resetScene(AlembicScene& scene);
 // Viewmatrix element 15 (row 3, column 3) non-zero marks a view matrix loaded from the file.
-inline bool hasViewMatrix(const AlembicCamera& camera) { return camera.viewMatrix[15] != 0.0f; }
+inline bool hasViewMatrix(const AlembicCamera& camera) {
+    return camera.viewMatrix[15] != 0.0f;
+}
 
 // Fills `entry` from a name and a path, each cut to fit and NUL-terminated; counts are set as given.
 void setGeometryEntry(GeometryEntry& entry, const std::string& name, const std::string& path,
