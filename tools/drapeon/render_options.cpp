@@ -58,12 +58,11 @@ RenderOptions readRenderOptions(const ParsedArgs& args) {
     auto required = [&](const char* name) {
         auto v = args.get(name);
         if (!v || v->empty())
-            throw UsageError(std::string("drapeon render: --") + name +
-                             " is required (see drapeon render --help)");
+            throw UsageError(std::string("--") + name + " is required (see drapeon render --help)");
         return *v;
     };
     if (!args.positional.empty())
-        throw UsageError("drapeon render: unexpected argument \"" + args.positional.front() +
+        throw UsageError("unexpected argument \"" + args.positional.front() +
                          "\" (see drapeon render --help)");
     o.scene = required("scene");
     o.plate = required("plate");
@@ -114,14 +113,12 @@ RenderOptions readRenderOptions(const ParsedArgs& args) {
 
     // Combinations that cannot mean what the user wants.
     if (o.geometryPath && args.has("geometry-index"))
-        throw UsageError("drapeon render: give --geometry or --geometry-index, not both");
+        throw UsageError("give --geometry or --geometry-index, not both");
     const bool needsSource = c.mode == EffectMode::Rewrap && c.style == RendererStyle::Projection;
     if (needsSource && !o.rewrapSource)
-        throw UsageError(
-            "drapeon render: --mode rewrap needs --rewrap-source (the UV texture to put back on the mesh)");
+        throw UsageError("--mode rewrap needs --rewrap-source (the UV texture to put back on the mesh)");
     if (!needsSource && o.rewrapSource)
-        throw UsageError(
-            "drapeon render: --rewrap-source is used only with --mode rewrap and --style projection");
+        throw UsageError("--rewrap-source is used only with --mode rewrap and --style projection");
     return o;
 }
 

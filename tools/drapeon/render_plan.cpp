@@ -48,9 +48,7 @@ struct PlateFrames {
 PlateFrames choosePlateFrames(const RenderOptions& o, const SequencePattern& plate) {
     PlateFrames pf;
     if (plate.isSequence) {
-        if (o.time)
-            throw UsageError(
-                "drapeon render: --time is for a single-image plate; use --frames for a sequence");
+        if (o.time) throw UsageError("--time is for a single-image plate; use --frames for a sequence");
         const std::vector<int> onDisk = framesOnDiskOrThrow(plate, "plate");
         pf.startFrame = o.startFrame.value_or(onDisk.front());
         if (o.frames) {
@@ -68,8 +66,7 @@ PlateFrames choosePlateFrames(const RenderOptions& o, const SequencePattern& pla
     }
     // A single image is a still: held over every frame asked for, or shown once at --time.
     if (o.frames) {
-        if (o.time)
-            throw UsageError("drapeon render: give --time or --frames for a single-image plate, not both");
+        if (o.time) throw UsageError("give --time or --frames for a single-image plate, not both");
         pf.frames = parseFrameRange(*o.frames);
         pf.startFrame = o.startFrame.value_or(*std::min_element(pf.frames.begin(), pf.frames.end()));
     } else {
@@ -141,7 +138,7 @@ RenderPlan planRender(const RenderOptions& o) {
     // Outputs: one name per frame, in an existing folder, in a format we can write, never an input,
     // and not replacing anything without --overwrite.
     if (plan.jobs.size() > 1 && !out.isSequence)
-        throw UsageError("drapeon render: --out must be a sequence (e.g. out.####.exr) to hold " +
+        throw UsageError("--out must be a sequence (e.g. out.####.exr) to hold " +
                          std::to_string(plan.jobs.size()) + " frames");
     std::set<std::string> inputs;
     for (const FrameJob& job : plan.jobs) {
