@@ -30,7 +30,7 @@ ParsedArgs parseArgs(const std::vector<std::string>& args, const std::vector<Opt
         const std::string& arg = args[i];
         if (optionsEnded || arg.size() < 2 || arg[0] != '-' || (arg[1] != '-' && arg != "-h")) {
             if (!optionsEnded && arg.size() >= 2 && arg[0] == '-' && !(arg[1] >= '0' && arg[1] <= '9'))
-                throw UsageError(command + ": unknown option " + arg + seeHelp);
+                throw UsageError("unknown option " + arg + seeHelp);
             out.positional.push_back(arg);
             continue;
         }
@@ -49,16 +49,15 @@ ParsedArgs parseArgs(const std::vector<std::string>& args, const std::vector<Opt
             name = name.substr(0, eq);
         }
         const OptionSpec* spec = find(name);
-        if (!spec) throw UsageError(command + ": unknown option --" + name + seeHelp);
-        if (out.has(name)) throw UsageError(command + ": --" + name + " is given twice");
+        if (!spec) throw UsageError("unknown option --" + name + seeHelp);
+        if (out.has(name)) throw UsageError("--" + name + " is given twice");
         if (spec->valueName.empty()) {
-            if (inlineValue) throw UsageError(command + ": --" + name + " takes no value");
+            if (inlineValue) throw UsageError("--" + name + " takes no value");
             out.flags.insert(name);
             continue;
         }
         if (!inlineValue) {
-            if (i + 1 >= args.size())
-                throw UsageError(command + ": --" + name + " needs a value " + spec->valueName);
+            if (i + 1 >= args.size()) throw UsageError("--" + name + " needs a value " + spec->valueName);
             inlineValue = args[++i];
         }
         out.values[name] = *inlineValue;
