@@ -28,16 +28,11 @@ namespace {
 
 constexpr int kPathBufferSize = 2048;
 
-// Host parameter indices the driver checks out itself.
-constexpr PF_ParamIndex kHostMode = 1;
-constexpr PF_ParamIndex kHost3DSource = 2;
-constexpr PF_ParamIndex kHostRewrapSource = 3;
-constexpr PF_ParamIndex kHostStyle = 4;
-
-constexpr int kModeUnwrap = 1;
-constexpr int kModeRewrap = 2;
-constexpr int kStyleProjection = 1;
-constexpr int kStyleWireframe = 2;
+// Host indices of the parameters the driver checks out itself.
+constexpr PF_ParamIndex kHostMode = InternalToHostParamIndex(PARAM_MODE);
+constexpr PF_ParamIndex kHost3DSource = InternalToHostParamIndex(PARAM_3D_SOURCE);
+constexpr PF_ParamIndex kHostRewrapSource = InternalToHostParamIndex(PARAM_UV_SOURCE_LAYER);
+constexpr PF_ParamIndex kHostStyle = InternalToHostParamIndex(PARAM_RENDERER_STYLE);
 
 bool validInput(const PF_ParamDef* input) {
     return layerHasPixels(input) && input->u.ld.width > 0 && input->u.ld.height > 0;
@@ -114,17 +109,17 @@ PF_Err Render(PF_InData* in_data, PF_OutData* out_data, PF_ParamDef* params[], P
     PF_Err recorded = PF_Err_NONE;
 
     // Mode and style as the host holds them now.
-    int mode = kModeUnwrap;
-    int style = kStyleProjection;
+    int mode = MODE_UNWRAP;
+    int style = STYLE_PROJECTION;
     {
         CheckedOutParam modeParam(in_data, kHostMode, in_data->current_time);
         recorded = modeParam.error();
-        mode = popupValue(held(modeParam), kModeUnwrap);
+        mode = popupValue(held(modeParam), MODE_UNWRAP);
         if (modeParam.ok()) {
             recorded = modeParam.checkIn();
             CheckedOutParam styleParam(in_data, kHostStyle, in_data->current_time);
             recorded = styleParam.error();
-            style = popupValue(held(styleParam), kStyleProjection);
+            style = popupValue(held(styleParam), STYLE_PROJECTION);
             if (styleParam.ok()) recorded = styleParam.checkIn();
         }
     }
@@ -137,7 +132,7 @@ PF_Err Render(PF_InData* in_data, PF_OutData* out_data, PF_ParamDef* params[], P
 
     // Unwrap projections start from transparent black; everything else draws over the input.
     if (recorded == PF_Err_NONE) recorded = hostFill(in_data, output, PF_Pixel{0, 0, 0, 0});
-    if (!(mode == kModeUnwrap && style == kStyleProjection)) copyRowStarts(input, *output);
+    if (!(mode == MODE_UNWRAP && style == STYLE_PROJECTION)) copyRowStarts(input, *output);
 
     const float filmU = static_cast<float>(floatSliderValue(params[PARAM_FILM_OFFSET_U], 0.0));
     const float filmV = static_cast<float>(floatSliderValue(params[PARAM_FILM_OFFSET_V], 0.0));
@@ -159,7 +154,7 @@ PF_Err Render(PF_InData* in_data, PF_OutData* out_data, PF_ParamDef* params[], P
     CameraSettings camera;
     camera.filmOffsetU = filmU;
     camera.filmOffsetV = filmV;
-    camera.negateVertical = mode == kModeRewrap && style != kStyleWireframe;
+    camera.negateVertical = mode == MODE_REWRAP && style != STYLE_WIREFRAME;
     const FrameCamera matrices = useAlembicCamera ? alembicFrameCamera(frame.scene.camera, aspect, camera)
                                                   : defaultFrameCamera(aspect, camera);
 
@@ -179,7 +174,7 @@ PF_Err Render(PF_InData* in_data, PF_OutData* out_data, PF_ParamDef* params[], P
     // pixels are only a stand-in for the file.
     std::optional<CheckedOutParam> rewrapLayer;
     const PF_EffectWorld* rewrapSource = nullptr;
-    if (style == kStyleProjection && mode == kModeRewrap) {
+    if (style == STYLE_PROJECTION && mode == MODE_REWRAP) {
         const PF_ParamDef* candidate = params[PARAM_UV_SOURCE_LAYER];
         if (!layerHasPixels(candidate)) {
             rewrapLayer.emplace(in_data, kHostRewrapSource, in_data->current_time);
@@ -199,12 +194,12 @@ PF_Err Render(PF_InData* in_data, PF_OutData* out_data, PF_ParamDef* params[], P
 
     if (meshDrawable(frame) && inputType == InputType::Alembic) {
         const AlembicMesh& mesh = frame.scene.mesh;
-        if (style == kStyleProjection && mode == kModeUnwrap) {
+        if (style == STYLE_PROJECTION && mode == MODE_UNWRAP) {
             renderUVUnwrapped_generic(output, &input, mesh, matrices.view, matrices.projection, compWidth,
                                       compHeight, 2, uvScaleX, uvScaleY, culling.maxDistance,
                                       culling.coordThreshold, culling.farThreshold, in_data->output_origin_x,
                                       in_data->output_origin_y);
-        } else if (style == kStyleProjection && mode == kModeRewrap) {
+        } else if (style == STYLE_PROJECTION && mode == MODE_REWRAP) {
             if (rewrapSource != nullptr) {
                 renderUVRewrapped_generic(output, rewrapSource, mesh, matrices.view, matrices.projection,
                                           compWidth, compHeight, uvScaleX, uvScaleY, in_data->output_origin_x,
@@ -215,7 +210,7 @@ PF_Err Render(PF_InData* in_data, PF_OutData* out_data, PF_ParamDef* params[], P
                          2);
                 drawText(*output, 10, 30, "Mode: Rewrap (UV to 3D)", 0, 255, 255, 2);
             }
-        } else if (style == kStyleWireframe) {
+        } else if (style == STYLE_WIREFRAME) {
             const SmartRenderContext& context = currentSmartRenderContext();
             renderWireframe_generic(output, &input, mesh, matrices.view, matrices.projection,
                                     context.compWidth > 0 ? context.compWidth : compWidth,

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "host/param_checkout.h"
+#include "host/param_indices.h"
 #include "render/alembic_time.h"
 #include "render/frame_geometry.h"
 #include "render/input_detection.h"
@@ -15,13 +16,13 @@
 
 namespace {
 
-constexpr PF_ParamIndex kHostMode = 1;
-constexpr PF_ParamIndex kHost3DSource = 2;
-constexpr PF_ParamIndex kHostRewrapSource = 3;
-constexpr PF_ParamIndex kHostGeometryIndex = 6;
-constexpr PF_ParamIndex kHostFrameRateOverride = 7;
-constexpr PF_ParamIndex kHostFrameRate = 8;
-constexpr PF_ParamIndex kHostFrameOffset = 18;
+constexpr PF_ParamIndex kHostMode = InternalToHostParamIndex(PARAM_MODE);
+constexpr PF_ParamIndex kHost3DSource = InternalToHostParamIndex(PARAM_3D_SOURCE);
+constexpr PF_ParamIndex kHostRewrapSource = InternalToHostParamIndex(PARAM_UV_SOURCE_LAYER);
+constexpr PF_ParamIndex kHostGeometryIndex = InternalToHostParamIndex(PARAM_GEOMETRY_INDEX);
+constexpr PF_ParamIndex kHostFrameRateOverride = InternalToHostParamIndex(PARAM_FRAME_RATE_OVERRIDE);
+constexpr PF_ParamIndex kHostFrameRate = InternalToHostParamIndex(PARAM_FRAME_RATE);
+constexpr PF_ParamIndex kHostFrameOffset = InternalToHostParamIndex(PARAM_FRAME_OFFSET);
 
 PF_Err checkoutLayer(PF_InData* in_data, PF_PreRenderExtra* extra, PF_ParamIndex index, A_long id,
                      const PF_RenderRequest& request, PF_CheckoutResult* result) {
