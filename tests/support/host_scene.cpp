@@ -2,14 +2,14 @@
 
 #include <filesystem>
 
-#include "support/direct_effect.h"
+#include "host/effect_main.h"
 
 HostScene::HostScene() {
     comp = &project.addComposition("Shot", 1920, 1080, 24, 1);
     plate = &project.addLayer(*comp, project.addFootage("/shots/plate.0001.exr", 320, 180));
     solid = &project.addLayer(*comp,
                               project.addSolid("Grid Solid", 400, 300, hostsim::Color{1, 0.5f, 0.5f, 0.5f}));
-    host = std::make_unique<hostsim::Host>(project, DirectEffectMain);
+    host = std::make_unique<hostsim::Host>(project, effect::EffectMain);
     host->paramsSetup();
     effect = &host->applyEffect(*plate);
 }
