@@ -1,5 +1,5 @@
 // Test support: a composition as the interface tests need it, with the effect applied through the
-// simulated host driving the effect's handlers directly.
+// simulated host driving the effect's entry point linked into the test (no library load).
 #pragma once
 
 #include <memory>
