@@ -54,6 +54,7 @@ struct FrameState {
     struct LayerCheckout {
         PF_ParamIndex index = 0;
         double seconds = 0;
+        PF_Rect rect{};  // the result rectangle granted at checkout, in the layer's pixels
     };
     std::map<A_long, LayerCheckout> layers;  // by checkout id
     std::deque<PF_EffectWorld> worlds;       // descriptors handed out
@@ -172,6 +173,22 @@ struct HostCallbacks {
                 }
         }
         return image;
+    }
+
+    // The part of a layer image inside the rectangle granted at checkout, as a host hands out a
+    // checked-out layer; an empty rectangle leaves the image whole.
+    static Image croppedTo(const Image& image, const PF_Rect& rect) {
+        const int left = std::max(0, rect.left), top = std::max(0, rect.top);
+        const int right = std::min(image.width(), rect.right), bottom = std::min(image.height(), rect.bottom);
+        if (image.empty() || rect.right <= rect.left || rect.bottom <= rect.top) return image;
+        if (left == 0 && top == 0 && right == image.width() && bottom == image.height()) return image;
+        Image crop(std::max(0, right - left), std::max(0, bottom - top), image.depth());
+        const size_t pixelBytes = static_cast<size_t>(image.depth() == 32 ? 16 : image.depth() == 16 ? 8 : 4);
+        for (int y = 0; y < crop.height(); ++y)
+            std::memcpy(crop.data() + static_cast<size_t>(y) * crop.rowBytes(),
+                        image.data() + static_cast<size_t>(top + y) * image.rowBytes() + left * pixelBytes,
+                        static_cast<size_t>(crop.width()) * pixelBytes);
+        return crop;
     }
 
     // The layer a layer parameter names at a time, or null.
@@ -346,7 +363,7 @@ struct HostCallbacks {
             result->ref_height = layer->source->height;
         }
         result->par = PF_RationalScale{1, 1};
-        c->frame->layers[id] = FrameState::LayerCheckout{index, seconds};
+        c->frame->layers[id] = FrameState::LayerCheckout{index, seconds, result->result_rect};
         c->frame->result->checkedOutLayerIds.push_back(id);
         return PF_Err_NONE;
     }
@@ -368,7 +385,7 @@ struct HostCallbacks {
         ++c->record.layerPixelCheckouts;
         const Layer* layer = chosenLayer(c, found->second.index, found->second.seconds);
         if (layer == nullptr) return PF_Err_NONE;
-        Image& image = c->images.emplace_back(layerImage(c, *layer, true));
+        Image& image = c->images.emplace_back(croppedTo(layerImage(c, *layer, true), found->second.rect));
         if (image.empty()) return PF_Err_NONE;
         PF_EffectWorld& world = c->frame->worlds.emplace_back(image.world());
         if (id == 0 && !isEmpty(c->frame->request->maskedInputExtent))

@@ -152,17 +152,19 @@ std::optional<RGBA> sampleBilinearSmart(const PF_EffectWorld& world, int x0, int
     const RGBA texel[4] = {readPixel(world, format, x0, y0), readPixel(world, format, x1, y0),
                            readPixel(world, format, x0, y1), readPixel(world, format, x1, y1)};
     float weight[4] = {(1 - tx) * (1 - ty), tx * (1 - ty), (1 - tx) * ty, tx * ty};
+    bool takesPart[4];
     float sum = 0;
     bool any = false;
     for (int k = 0; k < 4; ++k) {
-        const bool takesPart = texel[k].r > 0.01f || texel[k].g > 0.01f || texel[k].b > 0.01f;
-        if (!takesPart) weight[k] = 0;
-        any = any || takesPart;
+        takesPart[k] = texel[k].r > 0.01f || texel[k].g > 0.01f || texel[k].b > 0.01f;
+        if (!takesPart[k]) weight[k] = 0;
+        any = any || takesPart[k];
         sum += weight[k];
     }
     if (!any || !(sum > 0)) return std::nullopt;
     RGBA out;
     for (int k = 0; k < 4; ++k) {
+        if (!takesPart[k]) continue;  // not even with weight 0: 0 x NaN or infinity is NaN
         const float w = weight[k] / sum;
         out.r += w * texel[k].r;
         out.g += w * texel[k].g;

@@ -49,12 +49,16 @@ void renderUVRewrapped_generic(PF_EffectWorld* output, const PF_EffectWorld* tex
             if (!headcase) q[k].z = -q[k].z;
         }
 
+        // The limits are measured on the real frame position. The negated z of an ordinary mesh
+        // mirrors its projection through the frame centre; mirror it back first, so a triangle
+        // reaching off the left or top edge is kept as far as one reaching off the right or bottom.
+        const float mirror = headcase ? 1.0f : -1.0f;
         int32_t ix[3], iy[3];
         bool offFrame = false;
         for (int k = 0; k < 3; ++k) {
             const Point3 ndc = transformPoint(projMatrix, q[k]);
-            ix[k] = truncToInt((ndc.x * 0.5f + 0.5f) * fw);
-            iy[k] = truncToInt((0.5f - ndc.y * 0.5f) * fh);
+            ix[k] = truncToInt((mirror * ndc.x * 0.5f + 0.5f) * fw);
+            iy[k] = truncToInt((0.5f - mirror * ndc.y * 0.5f) * fh);
             offFrame =
                 offFrame || std::abs(ix[k]) > kMaxScreenCoordinate || std::abs(iy[k]) > kMaxScreenCoordinate;
         }
@@ -94,7 +98,7 @@ void renderUVRewrapped_generic(PF_EffectWorld* output, const PF_EffectWorld* tex
         for (int y = minY; y <= maxY; ++y) {
             for (int x = minX; x <= maxX; ++x) {
                 RGBA sum;
-                int n = 0;
+                int covered = 0, n = 0;  // samples inside the triangle; of those, with texels
                 float nearest = kFarAway;
                 for (int j = 0; j < 2; ++j) {
                     const float py = static_cast<float>(y) + (static_cast<float>(j) + 0.5f) * 0.5f;
@@ -106,6 +110,7 @@ void renderUVRewrapped_generic(PF_EffectWorld* output, const PF_EffectWorld* tex
                             ((c[2].sy - c[0].sy) * (px - c[2].sx) + (c[0].sx - c[2].sx) * (py - c[2].sy)) / d;
                         const float w2 = 1 - w0 - w1;
                         if (!(w0 >= 0 && w1 >= 0 && w2 >= 0)) continue;  // NaN is outside
+                        ++covered;
                         nearest = std::min(nearest, w0 * c[0].depth + w1 * c[1].depth + w2 * c[2].depth);
                         float U = w0 * c[0].u + w1 * c[1].u + w2 * c[2].u;
                         float V = w0 * c[0].v + w1 * c[1].v + w2 * c[2].v;
@@ -124,15 +129,18 @@ void renderUVRewrapped_generic(PF_EffectWorld* output, const PF_EffectWorld* tex
                         sum.a += s->a;
                     }
                 }
-                if (n == 0) continue;
+                // The nearest covered surface owns the pixel even where its texels are empty: it
+                // then stays transparent rather than showing a farther surface through.
+                if (covered == 0) continue;
                 const int dx = headcase ? outW - 1 - x : x;
                 const int dy = headcase ? outH - 1 - y : y;
                 float& stored = depthBuffer[static_cast<size_t>(dy) * outW + dx];
                 if (stored > nearest) {
                     stored = nearest;
-                    const float inv = 1.0f / static_cast<float>(n);
-                    writePixel(*output, outFormat, dx, dy,
-                               {sum.r * inv, sum.g * inv, sum.b * inv, sum.a * inv});
+                    const float count = static_cast<float>(n);
+                    const RGBA color = n > 0 ? RGBA{sum.r / count, sum.g / count, sum.b / count, sum.a / count}
+                                             : RGBA{};
+                    writePixel(*output, outFormat, dx, dy, color);
                 }
             }
         }

@@ -51,7 +51,7 @@ void renderUVUnwrapped_generic(PF_EffectWorld* output, const PF_EffectWorld* inp
     const bool headcase = isDizozoroMesh(mesh.geometryPath);
     const int32_t extremeLimit = truncToInt(extremeCoordThreshold);
     const float fw = static_cast<float>(compWidth), fh = static_cast<float>(compHeight);
-    const float invSS = 1.0f / static_cast<float>(supersampling);
+    const float ss = static_cast<float>(supersampling);
     const size_t vertexCount = mesh.vertices.size();
 
     for (const MeshTriangle& tri : mesh.triangles) {
@@ -95,15 +95,12 @@ void renderUVUnwrapped_generic(PF_EffectWorld* output, const PF_EffectWorld* inp
         }
         if (behind) continue;
 
-        int32_t ix[3], iy[3];
-        for (int k = 0; k < 3; ++k) {
-            ix[k] = truncToInt(c[k].ux + 0.5f);
-            iy[k] = truncToInt(c[k].uy + 0.5f);
-        }
-        const int minX = std::max(0, std::min({ix[0], ix[1], ix[2]}));
-        const int maxX = std::min(outW - 1, std::max({ix[0], ix[1], ix[2]}));
-        const int minY = std::max(0, std::min({iy[0], iy[1], iy[2]}));
-        const int maxY = std::min(outH - 1, std::max({iy[0], iy[1], iy[2]}));
+        // Every pixel holding a sample inside the triangle: from the pixel of the leftmost (topmost)
+        // corner to the one past the rightmost (bottommost), as the GPU kernel walks it.
+        const int minX = std::max(0, floorToInt(std::min({c[0].ux, c[1].ux, c[2].ux})));
+        const int maxX = std::min(outW - 1, truncToInt(std::ceil(std::max({c[0].ux, c[1].ux, c[2].ux}))));
+        const int minY = std::max(0, floorToInt(std::min({c[0].uy, c[1].uy, c[2].uy})));
+        const int maxY = std::min(outH - 1, truncToInt(std::ceil(std::max({c[0].uy, c[1].uy, c[2].uy}))));
         if (maxX < minX || maxY < minY) continue;
 
         const float d = (c[0].uy - c[2].uy) * (c[2].ux - c[1].ux) + (c[0].ux - c[2].ux) * (c[1].uy - c[2].uy);
@@ -115,9 +112,9 @@ void renderUVUnwrapped_generic(PF_EffectWorld* output, const PF_EffectWorld* inp
                 int n = 0;
                 float nearest = kFarAway;
                 for (int j = 0; j < supersampling; ++j) {
-                    const float py = static_cast<float>(y) + (static_cast<float>(j) + 0.5f) * invSS;
+                    const float py = static_cast<float>(y) + (static_cast<float>(j) + 0.5f) / ss;
                     for (int i = 0; i < supersampling; ++i) {
-                        const float px = static_cast<float>(x) + (static_cast<float>(i) + 0.5f) * invSS;
+                        const float px = static_cast<float>(x) + (static_cast<float>(i) + 0.5f) / ss;
                         const float w0 =
                             ((c[2].ux - c[1].ux) * (py - c[2].uy) + (c[1].uy - c[2].uy) * (px - c[2].ux)) / d;
                         const float w1 =
@@ -141,8 +138,9 @@ void renderUVUnwrapped_generic(PF_EffectWorld* output, const PF_EffectWorld* inp
                 float& stored = depth[static_cast<size_t>(y) * outW + x];
                 if (n > 0 && stored > nearest) {  // on equal distance the first triangle keeps it
                     stored = nearest;
-                    const float inv = 1.0f / static_cast<float>(n);
-                    writePixel(*output, format, x, y, {sum.r * inv, sum.g * inv, sum.b * inv, sum.a * inv});
+                    const float count = static_cast<float>(n);
+                    writePixel(*output, format, x, y,
+                               {sum.r / count, sum.g / count, sum.b / count, sum.a / count});
                 }
             }
         }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "cpu/camera_matrices.h"
+#include "cpu/dizozoro.h"
 #include "cpu/message_text.h"
 #include "cpu/rewrap.h"
 #include "cpu/unwrap.h"
@@ -154,7 +155,10 @@ PF_Err Render(PF_InData* in_data, PF_OutData* out_data, PF_ParamDef* params[], P
     CameraSettings camera;
     camera.filmOffsetU = filmU;
     camera.filmOffsetV = filmV;
-    camera.negateVertical = mode == MODE_REWRAP && style != STYLE_WIREFRAME;
+    // A head scan's rewrap keeps the view z and turns the finished image instead, so its frame is
+    // not mirrored and its offsets stay as they are.
+    camera.negateOffsets = mode == MODE_REWRAP && style != STYLE_WIREFRAME &&
+                           !(frame.fileLoaded && isDizozoroMesh(frame.scene.mesh.geometryPath));
     const FrameCamera matrices = useAlembicCamera ? alembicFrameCamera(frame.scene.camera, aspect, camera)
                                                   : defaultFrameCamera(aspect, camera);
 

@@ -24,6 +24,13 @@ float verticalFieldOfView(float horizontalFovDegrees, float aspect) {
     return 2.0f * std::atan(std::tan(halfAngle) / aspect) * 180.0f / static_cast<float>(M_PI);
 }
 
+float verticalFilmShift(const AlembicCamera& camera, float aspect) {
+    // filmOffsetV is offset / vertical aperture; without both apertures the loader left it 0.
+    float shift = camera.filmOffsetV;
+    if (camera.apertureX > 0.0f && camera.apertureY > 0.0f) shift *= camera.apertureY / camera.apertureX;
+    return aspect > 0.0f ? shift * aspect : shift;
+}
+
 FrameCamera alembicFrameCamera(const AlembicCamera& camera, float aspect, const CameraSettings& settings) {
     FrameCamera frame;
     if (hasViewMatrix(camera))
@@ -32,9 +39,11 @@ FrameCamera alembicFrameCamera(const AlembicCamera& camera, float aspect, const 
         frame.view = makeViewMatrix(camera.position, camera.rotation);
     frame.verticalFov = verticalFieldOfView(camera.fov, aspect);
     frame.filmOffsetH = camera.filmOffsetH + settings.filmOffsetU;
-    frame.filmOffsetV =
-        (aspect > 0.0f ? camera.filmOffsetV * aspect : camera.filmOffsetV) + settings.filmOffsetV;
-    if (settings.negateVertical) frame.filmOffsetV = -frame.filmOffsetV;
+    frame.filmOffsetV = verticalFilmShift(camera, aspect) + settings.filmOffsetV;
+    if (settings.negateOffsets) {
+        frame.filmOffsetH = -frame.filmOffsetH;
+        frame.filmOffsetV = -frame.filmOffsetV;
+    }
     frame.projection = projectionFor(frame.verticalFov, aspect, frame.filmOffsetH, frame.filmOffsetV);
     return frame;
 }
@@ -45,8 +54,9 @@ FrameCamera defaultFrameCamera(float aspect, const CameraSettings& settings) {
     FrameCamera frame;
     frame.view = makeViewMatrix(kPosition, kRotation);
     frame.verticalFov = 45.0f;
-    frame.filmOffsetH = settings.filmOffsetU;
-    frame.filmOffsetV = settings.filmOffsetV;
+    const float sign = settings.negateOffsets ? -1.0f : 1.0f;
+    frame.filmOffsetH = sign * settings.filmOffsetU;
+    frame.filmOffsetV = sign * settings.filmOffsetV;
     frame.projection = projectionFor(frame.verticalFov, aspect, frame.filmOffsetH, frame.filmOffsetV);
     return frame;
 }

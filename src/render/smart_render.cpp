@@ -1,11 +1,15 @@
 #include "render/smart_render.h"
 
+#include <cstddef>
+#include <vector>
+
 #include "cpu/message_text.h"
 #include "host/sequence_data.h"
 #include "render/apply_mask_alpha.h"
 #include "render/cpu_render_driver.h"
 #include "render/host_calls.h"
 #include "render/input_detection.h"
+#include "render/masked_plate.h"
 #include "render/param_values.h"
 #include "render/smart_render_context.h"
 #include "render/smart_render_frame.h"
@@ -41,9 +45,15 @@ void renderAlembicOnCpu(SmartRenderFrame& frame) {
     PF_ParamDef* list[PARAM_TOTAL] = {};
     for (int i = 0; i < PARAM_TOTAL; ++i) list[i] = frame.snapshot.get(i);
 
+    // An unwrap lies in UV space: the masks limit which plate pixels feed it, instead of cutting
+    // its output along screen lines. Every other output is in screen space and takes them after.
+    const bool unwrapProjection = frame.mode == MODE_UNWRAP && frame.style == STYLE_PROJECTION;
+    std::vector<std::byte> plateStorage;
     PF_ParamDef inputLayer{};
     inputLayer.param_type = PF_Param_LAYER;
-    inputLayer.u.ld = *frame.input;
+    inputLayer.u.ld = unwrapProjection && maskedHasPixels(frame)
+                          ? maskedPlate(*frame.input, *frame.masked, frame.maskLeft, frame.maskTop, plateStorage)
+                          : *frame.input;
     list[PARAM_INPUT] = &inputLayer;
 
     PF_ParamDef maskedLayer{};
@@ -59,7 +69,7 @@ void renderAlembicOnCpu(SmartRenderFrame& frame) {
             {frame.compWidth, frame.compHeight, frame.outputOriginX, frame.outputOriginY});
         frame.recorded = Render(frame.in_data, frame.out_data, list, &output);
     }
-    if (maskedHasPixels(frame))
+    if (maskedHasPixels(frame) && !unwrapProjection)
         ApplyMaskAlpha(frame.output, frame.masked, frame.maskLeft, frame.maskTop,
                        frame.in_data->output_origin_x, frame.in_data->output_origin_y);
 }
@@ -140,6 +150,7 @@ PF_Err SmartRender(PF_InData* in_data, PF_OutData* out_data, PF_SmartRenderExtra
         }
     }
 
+    bool noSourceMessage = false;
     if (frame.recorded == PF_Err_NONE && frame.output != nullptr && inputParam.ok()) {
         frame.input = &held(inputParam)->u.ld;
         frame.snapshot.checkOut(in_data);
@@ -161,6 +172,7 @@ PF_Err SmartRender(PF_InData* in_data, PF_OutData* out_data, PF_SmartRenderExtra
         } else if (!layerHasPixels(source)) {
             drawSelectSourceMessage(frame);
             frame.recorded = PF_Err_NONE;
+            noSourceMessage = true;
         } else {
             SmartRenderNativeBranch(frame);
         }
@@ -171,6 +183,8 @@ PF_Err SmartRender(PF_InData* in_data, PF_OutData* out_data, PF_SmartRenderExtra
 
     const PF_Err inputCheckIn = inputParam.checkIn();
     if (frame.recorded == PF_Err_NONE) frame.recorded = inputCheckIn;
+    // The message in the frame is the answer: a failing check-in must not replace it with an error.
+    if (noSourceMessage) frame.recorded = PF_Err_NONE;
     if (maskedCheckedOut && cb.checkin_layer_pixels != nullptr)
         cb.checkin_layer_pixels(in_data->effect_ref, kCheckoutIdInput);
     return frame.recorded;
