@@ -110,6 +110,10 @@ TEST(ApplyMaskAlpha, FloatMaskValuesOutsideZeroToOneStayInRange) {
         out16.fill({20000, 0, 0, 0});
         ApplyMaskAlpha(&out16.world, &mask.world, 0, 0, 0, 0);
         EXPECT_EQ(out16.at(0, 0).alpha, expected16[i]) << values[i];
+        World<PF_PixelFloat> outFloat(1, 1);
+        outFloat.fill({0.5f, 0, 0, 0});
+        ApplyMaskAlpha(&outFloat.world, &mask.world, 0, 0, 0, 0);
+        EXPECT_EQ(outFloat.at(0, 0).alpha, expected8[i] / 255.0f) << values[i];
     }
 }
 

@@ -48,6 +48,8 @@ TEST(PixelAccess, ChannelConversions) {
     EXPECT_EQ(floatToChannel8(0.5f), 128);
     EXPECT_EQ(floatToChannel16(1.0f), 32768);
     EXPECT_EQ(floatToChannel16(0.5f), 16384);
+    EXPECT_EQ(floatToChannel16(1.5f / 32768), 2);  // rounds half up, not down
+    EXPECT_EQ(floatToChannel16(1.49f / 32768), 1);
     // Out-of-range values clamp instead of wrapping; NaN stores 0.
     EXPECT_EQ(floatToChannel8(1.5f), 255);
     EXPECT_EQ(floatToChannel16(2.0f), 32768);
@@ -138,6 +140,15 @@ TEST(PixelAccess, SmartSamplerLeavesOutBlackTexels) {
     ASSERT_TRUE(s);
     EXPECT_FLOAT_EQ(s->r, 0.75f);
     EXPECT_FLOAT_EQ(s->b, 0.875f);
+
+    // A left-out texel takes no part at all: its NaN or infinity cannot reach the sum.
+    const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+    w.set(1, 0, {nan, -inf, 0, inf});
+    const auto clean = sampleBilinearSmart(w.world(), 0, 0, 1, 0, 0.25f, 0, PixelFormat::Bits32);
+    ASSERT_TRUE(clean);
+    EXPECT_FLOAT_EQ(clean->r, 1);
+    EXPECT_FLOAT_EQ(clean->g, 1);
+    EXPECT_FLOAT_EQ(clean->a, 1);
 }
 
 }  // namespace

@@ -80,6 +80,8 @@ TEST(PreRender, RecordHoldsTheFramesTiming) {
 
 TEST(PreRender, RectanglesFollowTheRequestAndTheDownsampling) {
     InspectedShot inspected;
+    inspected.shot.setMode(MODE_REWRAP);
+    inspected.shot.setRewrapSource(inspected.shot.texture);
     FrameRequest request;
     request.downsampleX = request.downsampleY = PF_RationalScale{1, 2};
     request.requestRect = PF_Rect{10, 20, 100, 90};
@@ -94,6 +96,14 @@ TEST(PreRender, RectanglesFollowTheRequestAndTheDownsampling) {
     EXPECT_EQ(inspected.record->maskedRect.bottom, 90);
     EXPECT_EQ(inspected.record->compWidth, EffectComposition::kWidth / 2);
     EXPECT_EQ(inspected.record->compHeight, EffectComposition::kHeight / 2);
+
+    // An unwrap may show any part of the plate in the rectangle: it checks out the whole layer.
+    inspected.shot.setMode(MODE_UNWRAP);
+    const hostsim::FrameResult unwrap = inspected.shot.render(request);
+    EXPECT_EQ((std::array{unwrap.resultRect.left, unwrap.resultRect.bottom}), (std::array{10, 90}));
+    ASSERT_TRUE(inspected.record);
+    EXPECT_EQ(inspected.record->maskedRect.left, 0);
+    EXPECT_EQ(inspected.record->maskedRect.bottom, EffectComposition::kHeight / 2);
 }
 
 TEST(PreRender, DeclaresTheLayersTheFrameNeeds) {

@@ -77,30 +77,39 @@ TEST(Rewrap, UvScaleBeyondTheTextureClampsToTheLastColumn) {
     for (int x : {0, W / 2, W - 1}) EXPECT_EQ(out.raw(x, 10).r, 255) << x;
 }
 
-// With the identity camera a vertex (x, y, z) projects to frame pixel trunc((x / 2 + 1/2) * 64).
+// With the identity camera an ordinary mesh's vertex (x, y, z) is drawn at frame pixel
+// trunc((1/2 - x / 2) * 64) (the negated z mirrors it; w stays 1), a head scan's at
+// trunc((x / 2 + 1/2) * 64). The limits apply to where the vertex is drawn, on either side.
 TEST(Rewrap, CullingAndHeadScanOrientation) {
     struct Case {
         const char* name;
-        float x2, z2;
+        float x0, x2, z2;
         std::string path;
         bool drawn;
     };
     const Case cases[] = {
-        {"plain", 0, -1, "/m", true},
-        {"vertex at pixel 4999", 155.234375f, -1, "/m", true},
-        {"vertex at pixel 5001 drops the whole triangle", 155.296875f, -1, "/m", false},
-        {"vertex in the camera plane", 0, 0, "/m", false},
-        {"vertex behind the camera", 0, 1, "/m", false},
-        {"head scan: behind the camera still drawn", 0, 1, "/ZareVuzev", true},
+        {"plain", -0.5f, 0, -1, "/m", true},
+        {"vertex at pixel 4999", -0.5f, -155.234375f, -1, "/m", true},
+        {"vertex at pixel 5001 drops the whole triangle", -0.5f, -155.296875f, -1, "/m", false},
+        {"vertex at pixel -4999", 0.5f, 157.234375f, -1, "/m", true},
+        {"vertex at pixel -5001", 0.5f, 157.296875f, -1, "/m", false},
+        {"head scan: vertex at pixel 4999", -0.5f, 155.234375f, -1, "/ZareVuzev", true},
+        {"head scan: vertex at pixel 5001", -0.5f, 155.296875f, -1, "/ZareVuzev", false},
+        // Edges from pixel -4000 to 3999 and to 4001 (the third vertex at pixel 24 across).
+        {"edge of 7999 pixels", 126, -123.984375f, -1, "/m", true},
+        {"edge of 8001 pixels", 126, -124.046875f, -1, "/m", false},
+        {"vertex in the camera plane", -0.5f, 0, 0, "/m", false},
+        {"vertex behind the camera", -0.5f, 0, 1, "/m", false},
+        {"head scan: behind the camera still drawn", -0.5f, 0, 1, "/ZareVuzev", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         AlembicMesh mesh;
         mesh.loaded = true;
         mesh.geometryPath = c.path;
-        // A wedge from the edge x = -0.5 out to the third vertex: it crosses the visible frame.
-        mesh.vertices = {{-0.5f, -0.5f, -1, 0, 0, 1, 0, 0},
-                         {-0.5f, 0.5f, -1, 0, 0, 1, 1, 0},
+        // A wedge from the edge x = x0 out to the third vertex: it crosses the visible frame.
+        mesh.vertices = {{c.x0, -0.5f, -1, 0, 0, 1, 0, 0},
+                         {c.x0, 0.5f, -1, 0, 0, 1, 1, 0},
                          {c.x2, 0, c.z2, 0, 0, 1, 0.5f, 1}};
         mesh.triangles = {{0, 1, 2}};
         TestWorld tex(8, 8, PixelFormat::Bits8), out(W, H, PixelFormat::Bits8);

@@ -15,7 +15,7 @@ constexpr float kMaxEdgePixels = 8000.0f;
 
 struct RewrapCorner {
     float sx = 0, sy = 0;  // output pixel position
-    float depth = 0;       // view z, negated (positive in front) unless the mesh is a head scan
+    float depth = 0;       // distance along the view axis, positive in front
     float u = 0, v = 0;    // texture coordinate
 };
 
@@ -80,7 +80,9 @@ void renderUVRewrapped_generic(PF_EffectWorld* output, const PF_EffectWorld* tex
             }
             c[k].sx = fw - (X + 1) * 0.5f * fw - static_cast<float>(outputOriginX);
             c[k].sy = (Y + 1) * 0.5f * fh - static_cast<float>(outputOriginY);
-            c[k].depth = q[k].z;
+            // Distance in front of the camera, so the nearest surface wins for head scans too (their
+            // view z keeps its sign), as it does on the GPU.
+            c[k].depth = headcase ? -q[k].z : q[k].z;
             const float vFlipped = headcase ? v[k]->uv_y : 1 - v[k]->uv_y;
             c[k].u = (v[k]->uv_x - 0.5f) * uvScaleX + 0.5f;
             c[k].v = (vFlipped - 0.5f) * uvScaleY + 0.5f;

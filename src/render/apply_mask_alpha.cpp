@@ -51,16 +51,12 @@ void store(unsigned char* pixel, T value) {
     std::memcpy(pixel, &value, sizeof value);
 }
 
-// A coverage fraction in 0 ... 1: a float mask may hold NaN or values beyond 1, which must neither
-// poison nor raise the output's alpha at any depth.
 float maskAlpha(const PF_EffectWorld& mask, Depth depth, int64_t x, int64_t y) {
     if (x < 0 || y < 0 || x >= mask.width || y >= mask.height) return 0.0f;
     const unsigned char* pixel = pixelAt(mask, x, y, depth);
     switch (depth) {
-        case Depth::Float: {
-            const float a = load<float>(pixel);
-            return a > 0.0f ? (a < 1.0f ? a : 1.0f) : 0.0f;
-        }
+        case Depth::Float:
+            return load<float>(pixel);
         case Depth::Sixteen:
             return load<A_u_short>(pixel) * 3.0517578125e-05f;
         case Depth::Eight:
@@ -92,9 +88,12 @@ void ApplyMaskAlpha(PF_EffectWorld* output, const PF_EffectWorld* mask, int32_t 
             const float a = maskAlpha(*mask, maskDepth, x - mx, y - my);
             unsigned char* pixel = pixelAt(*output, x, y, outDepth);
             switch (outDepth) {
-                case Depth::Float:
-                    store<float>(pixel, load<float>(pixel) * a);
+                case Depth::Float: {
+                    // The same range as the integer depths: a float mask may hold NaN or huge values.
+                    const float product = load<float>(pixel) * a;
+                    store<float>(pixel, product > 0.0f ? (product < 1.0f ? product : 1.0f) : 0.0f);
                     break;
+                }
                 case Depth::Sixteen:
                     store(pixel,
                           toChannel<A_u_short>(load<A_u_short>(pixel) * 3.0517578125e-05f * a * 32768.0f,

@@ -92,9 +92,20 @@ PF_Err PreRender(PF_InData* in_data, PF_OutData* out_data, PF_PreRenderExtra* ex
     PF_PreRenderOutput& output = *extra->output;
     const PF_RenderRequest request = extra->input->output_request;
 
-    // The input, and the part of it the frame can show.
+    int mode = 1;
+    {
+        CheckedOutParam modeParam(in_data, kHostMode, 0);
+        mode = popupValue(held(modeParam), 1);
+    }
+
+    // The input, and the part of it the frame can show. An unwrap's output lies in UV space, where
+    // any part of the plate may land in the requested rectangle: it needs the whole layer, masked.
+    PF_RenderRequest inputRequest = request;
+    if (mode == MODE_UNWRAP)
+        inputRequest.rect = PF_Rect{0, 0, downsampledSize(in_data->width, in_data->downsample_x),
+                                    downsampledSize(in_data->height, in_data->downsample_y)};
     PF_CheckoutResult inputResult{};
-    PF_Err recorded = checkoutLayer(in_data, extra, 0, kCheckoutIdInput, request, &inputResult);
+    PF_Err recorded = checkoutLayer(in_data, extra, 0, kCheckoutIdInput, inputRequest, &inputResult);
     if (recorded == PF_Err_NONE) {
         includeRect(output.result_rect, inputResult.result_rect);
         includeRect(output.max_result_rect, inputResult.max_result_rect);
@@ -134,11 +145,6 @@ PF_Err PreRender(PF_InData* in_data, PF_OutData* out_data, PF_PreRenderExtra* ex
     }
 
     // In Rewrap mode the Rewrap Source is a dependency too; a failure there does not stop the frame.
-    int mode = 1;
-    {
-        CheckedOutParam modeParam(in_data, kHostMode, 0);
-        mode = popupValue(held(modeParam), 1);
-    }
     if (mode == 2) {
         PF_CheckoutResult ignored{};
         checkoutLayer(in_data, extra, kHostRewrapSource, kCheckoutIdRewrapSource, request, &ignored);
