@@ -53,8 +53,8 @@ TEST(FilmOffsetRoundTrip, UnwrapRewrapAndWireframePutTheMeshInOnePlace) {
         for (const Offsets& o : offsets) {
             SCOPED_TRACE(testing::Message() << meshName << " U " << o.u << " V " << o.v);
             EffectComposition comp(DRAPEON_EFFECT_LIBRARY, 32);
-            hostsim::Item& item = comp.project.addFootage(path, W, H);
-            comp.set3DSource(&comp.project.addLayer(*comp.comp, item));
+            // The first Alembic layer of the composition is the file, whichever layer the 3D Source names.
+            comp.scene->source->path = path;
             comp.effect->setValue(InternalToHostParamIndex(PARAM_FILM_OFFSET_U), o.u);
             comp.effect->setValue(InternalToHostParamIndex(PARAM_FILM_OFFSET_V), o.v);
             const Image plate = comp.plate->source->pixels;

@@ -52,7 +52,7 @@ TEST(FrameCamera, AlembicFilmOffsetsScaleWithTheAspectAndFlipForRewrap) {
         EXPECT_FLOAT_EQ(frame.filmOffsetV, c.expectedV);
         EXPECT_TRUE(sameMatrix(
             frame.projection,
-            makePerspectiveWithOffset(frame.verticalFov, 2.0f, 1.0f, 10000.0f, c.expectedH, c.expectedV)));
+            makePerspectiveWithOffset(frame.verticalFov, 2.0f, 1.0f, 10000.0f, frame.filmOffsetH, frame.filmOffsetV)));
     }
 }
 

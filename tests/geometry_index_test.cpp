@@ -19,8 +19,8 @@ constexpr int H = EffectComposition::kHeight;
 
 FrameResult render(const std::string& archive, int geometryIndex, int mode) {
     EffectComposition comp(DRAPEON_EFFECT_LIBRARY, 32);
-    hostsim::Item& item = comp.project.addFootage(archive, W, H);
-    comp.set3DSource(&comp.project.addLayer(*comp.comp, item));
+    // The first Alembic layer of the composition is the file, whichever layer the 3D Source names.
+    comp.scene->source->path = archive;
     comp.effect->setValue(InternalToHostParamIndex(PARAM_GEOMETRY_INDEX), geometryIndex);
     comp.setMode(mode);
     comp.setRewrapSource(comp.texture);

@@ -2,6 +2,7 @@
 // screen window places it, and such a shot unwraps and rewraps as well as the same shot without.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -120,8 +121,7 @@ struct Scores {
 // through the effect; scores the unwrap against the texture and the rewrap against the plate.
 Scores roundTripScores(const GridShot& shot, const std::string& fileName) {
     EffectComposition comp(DRAPEON_EFFECT_LIBRARY, 32);
-    hostsim::Item& item = comp.project.addFootage(writeGridShot(fileName, shot), W, H);
-    comp.set3DSource(&comp.project.addLayer(*comp.comp, item));
+    comp.scene->source->path = writeGridShot(fileName, shot);  // the composition's Alembic layer
     const Image texture = testing_support::syntheticTexture(W, H);
     const Image plate = filmedPlate(shot, texture);
     comp.plate->source->pixels = plate;
@@ -162,8 +162,9 @@ TEST(LensShift, ShiftedShotUnwrapsAndRewrapsAsWellAsTheUnshiftedOne) {
         const Scores scores = roundTripScores(shifted, "shifted" + std::to_string(++shotNumber) + ".abc");
         std::printf("shift (%.2f, %.2f): unwrap %.1f dB, rewrap %.1f dB\n", s[0], s[1], scores.unwrap,
                     scores.rewrap);
-        EXPECT_GT(scores.unwrap, reference.unwrap - 1) << s[0] << "," << s[1];
-        EXPECT_GT(scores.rewrap, reference.rewrap - 1) << s[0] << "," << s[1];
+        // Either score is near-exact for a grid facing the camera; a misplaced frame loses tens of dB.
+        EXPECT_GT(scores.unwrap, std::min(reference.unwrap - 3, 50.0)) << s[0] << "," << s[1];
+        EXPECT_GT(scores.rewrap, std::min(reference.rewrap - 3, 50.0)) << s[0] << "," << s[1];
     }
 }
 

@@ -28,6 +28,8 @@ TEST(OutputOrigin, EveryRendererDrawsTheMatchingCrop) {
     const Mat4 proj = makePerspectiveWithOffset(65, static_cast<float>(W) / H, 1, 10000, 0.05f, -0.03f);
     AlembicMesh mesh = gridMesh(6, 4, -7, -5, 7, 5, 0, "/sheet");
     for (MeshVertex& v : mesh.vertices) v.pos_z = 0.3f * std::sin(v.pos_x) * std::cos(v.pos_y);
+    for (const MeshTriangle& t : mesh.triangles)  // the wireframe draws source polygons
+        mesh.originalFaces.push_back({int32_t(t.v0), int32_t(t.v1), int32_t(t.v2)});
 
     TestWorld picture(W, H, PixelFormat::Bits32);
     for (int y = 0; y < H; ++y)

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -61,6 +62,25 @@ TEST(WorldCopy, RowStartsCopyTheNarrowerWidth) {
     ByteWorld narrow(1, 2, 12, 5), small(1, 2, 0, 0);
     copyRowStarts(narrow.world, small.world);
     EXPECT_EQ(small.at(3, 1), 5);
+}
+
+TEST(WorldCopy, RowStartsOfAPartOfTheFrameComeFromItsOrigin) {
+    ByteWorld in(5, 4, 0, 0), out(3, 3, 0, 0);
+    for (size_t i = 0; i < in.bytes.size(); ++i) in.bytes[i] = static_cast<unsigned char>(i);
+    struct Case {
+        int originX, originY;
+    };
+    for (const Case c : {Case{1, 2}, Case{-1, -2}, Case{4, 0}, Case{9, 9}}) {
+        SCOPED_TRACE(testing::Message() << c.originX << "," << c.originY);
+        std::fill(out.bytes.begin(), out.bytes.end(), 255);
+        copyRowStarts(in.world, out.world, c.originX, c.originY);
+        for (int y = 0; y < 3; ++y)
+            for (int b = 0; b < 12; ++b) {
+                const int sx = b / 4 + c.originX, sy = y + c.originY;
+                const bool inside = sx >= 0 && sx < 5 && sy >= 0 && sy < 4;
+                EXPECT_EQ(out.at(b, y), inside ? in.at(sx * 4 + b % 4, sy) : 255) << "row " << y << " byte " << b;
+            }
+    }
 }
 
 TEST(WorldCopy, WorldsWithoutPixelsAreLeftAlone) {

@@ -131,9 +131,11 @@ PF_Err Render(PF_InData* in_data, PF_OutData* out_data, PF_ParamDef* params[], P
         return PF_Err_NONE;
     }
 
-    // Unwrap projections start from transparent black; everything else draws over the input.
+    // Unwrap projections start from transparent black; everything else draws over the input, the
+    // part of it the output shows.
     if (recorded == PF_Err_NONE) recorded = hostFill(in_data, output, PF_Pixel{0, 0, 0, 0});
-    if (!(mode == MODE_UNWRAP && style == STYLE_PROJECTION)) copyRowStarts(input, *output);
+    if (!(mode == MODE_UNWRAP && style == STYLE_PROJECTION))
+        copyRowStarts(input, *output, in_data->output_origin_x, in_data->output_origin_y);
 
     const float filmU = static_cast<float>(floatSliderValue(params[PARAM_FILM_OFFSET_U], 0.0));
     const float filmV = static_cast<float>(floatSliderValue(params[PARAM_FILM_OFFSET_V], 0.0));
