@@ -1,10 +1,9 @@
 #include "support/grid_shot.h"
 
-#include <unistd.h>
-
 #include <filesystem>
 
 #include "abc/archive_writer.h"
+#include "support/effect_composition.h"
 
 namespace testing_support {
 
@@ -33,21 +32,11 @@ abc::ObjectSpec gridObject(const GridSpec& grid) {
     return mesh;
 }
 
-struct ShotFolder {
-    std::filesystem::path path =
-        std::filesystem::temp_directory_path() / ("drapeon_grid_shots_" + std::to_string(::getpid()));
-    ShotFolder() { std::filesystem::create_directories(path); }
-    ~ShotFolder() {
-        std::error_code ignored;
-        std::filesystem::remove_all(path, ignored);
-    }
-};
-
 }  // namespace
 
 std::string writeGridShot(const std::string& fileName, const GridShot& shot) {
-    static const ShotFolder folder;
-    const std::string path = (folder.path / fileName).string();
+    // Beside the composition's own shot, in the folder removed when the process ends.
+    const std::string path = (std::filesystem::path(shotArchivePath()).parent_path() / fileName).string();
     abc::ArchiveSpec spec;
     spec.application = "Drapeon tests";
     for (const GridSpec& grid : shot.grids) spec.objects.push_back(gridObject(grid));

@@ -28,7 +28,7 @@ struct GridShot {
     abc::CameraSample lens;                       // 35 mm on a 36 x 24 mm back unless changed
 };
 
-// Writes the shot into a fresh folder of this process (removed at exit); returns the path.
+// Writes the shot beside the test composition's archive (a folder removed at exit); returns the path.
 std::string writeGridShot(const std::string& fileName, const GridShot& shot);
 
 struct FramePosition {
