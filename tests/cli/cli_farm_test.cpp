@@ -141,7 +141,8 @@ TEST(FarmCommand, WritesTheScriptSubmitsItAndATaskRendersItsPart) {
     const std::vector<std::string> farm = {"/usr/bin/env", "PATH=" + (dir / "bin") + ":/usr/bin:/bin",
                                            DRAPEON_CLI_BINARY, "farm", "slurm", "--scene", dir / "demo/scene.abc",
                                            "--plate", dir / "demo/plate/plate.####.png", "--out",
-                                           (out / "u.####.png").string(), "--device", "cpu", "--tasks", "5"};
+                                           (out / "u.####.png").string(), "--device", "cpu", "--tasks", "5",
+                                           "--time", "1:00:00"};
     std::vector<std::string> submitted = farm;
     submitted.push_back("--submit");
     const ToolRun run = runProgram(submitted.front(), {submitted.begin() + 1, submitted.end()});
@@ -151,6 +152,7 @@ TEST(FarmCommand, WritesTheScriptSubmitsItAndATaskRendersItsPart) {
     const std::string script = (out / "u.sbatch").string();
     EXPECT_EQ(splitNul(slurp(dir / "bin/sbatch.args")), (std::vector<std::string>{"--parsable", script}));
     EXPECT_NE(slurp(script).find("#SBATCH --array=0-2\n"), std::string::npos);
+    EXPECT_NE(slurp(script).find("#SBATCH --time=1:00:00\n"), std::string::npos);  // Slurm's, not the plate's
 
     // Task 1 of 3, run as Slurm would: the real tool renders frame 2 alone and logs beside the script.
     const ToolRun task = runProgram("/usr/bin/env", {"SLURM_ARRAY_JOB_ID=9", "SLURM_ARRAY_TASK_ID=1", "/bin/bash", script});

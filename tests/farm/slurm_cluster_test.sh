@@ -168,7 +168,7 @@ check_frames() {
         cmp -s "$farm/$name" "$work/local/$name" || fail "$1: frame $f differs from the local render"
     done
     [ -z "$(find "$farm" -maxdepth 1 -name '.*' -type f)" ] || fail "$1: temporary files left in the output folder"
-    [ ! -e "$work/pwned" ] && [ ! -e "$farm/pwned" ] || fail "$1: a folder name was run as a command"
+    if [ -e "$work/pwned" ] || [ -e "$farm/pwned" ]; then fail "$1: a folder name was run as a command"; fi
 }
 check_frames "the whole array"
 for t in $(seq 0 $((TASKS - 1))); do

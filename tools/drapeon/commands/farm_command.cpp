@@ -34,8 +34,10 @@ constexpr int kMaxTasks = 1000;
 // Options of `drapeon render` that are files: the script names them by absolute path, since its
 // tasks start in whatever folder the cluster gives them.
 const std::set<std::string> kPathOptions = {"scene", "plate", "out", "rewrap-source"};
-// Options the script sets for each task itself.
-const std::set<std::string> kTaskOptions = {"chunk", "skip-existing"};
+// Options of `drapeon render` the script does not pass on: it sets the part and the skipping for
+// each task itself, and --time here is Slurm's time limit (a still plate at a given time is one
+// frame, no work for a farm).
+const std::set<std::string> kNotPassedOn = {"chunk", "skip-existing", "time"};
 
 std::vector<OptionSpec> farmOptionSpecs() {
     std::vector<OptionSpec> specs = {
@@ -46,7 +48,7 @@ std::vector<OptionSpec> farmOptionSpecs() {
         {"submit", "", "submit the script with sbatch and print the job id"},
     };
     for (const OptionSpec& s : renderOptionSpecs())
-        if (s.name != "chunk") specs.push_back(s);
+        if (s.name != "chunk" && s.name != "time") specs.push_back(s);
     return specs;
 }
 
@@ -60,7 +62,7 @@ std::string farmHelp() {
            "first; the script names every file by absolute path, so the cluster's machines must see this\n"
            "drapeon, the scene, the plates and the output folder at the same paths.\n"
            "\n"
-           "Options (and every option of drapeon render but --chunk):\n" +
+           "Options (and every option of drapeon render but --chunk and --time):\n" +
            describeOptions(farmOptionSpecs()) +
            "\n"
            "Examples:\n"
@@ -167,7 +169,9 @@ int runSlurm(const std::vector<std::string>& args) {
     }
 
     // The whole shot is checked here, as each task will check it, before anything is written.
-    RenderOptions options = readRenderOptions(parsed);
+    ParsedArgs renderArgs = parsed;
+    renderArgs.values.erase("time");
+    RenderOptions options = readRenderOptions(renderArgs);
     RenderOptions whole = options;
     whole.overwrite = true;  // plan every frame, written or not
     whole.skipExisting = false;
@@ -193,7 +197,7 @@ int runSlurm(const std::vector<std::string>& args) {
     // when frames are added to the plate folder while the job waits.
     job.renderCommand = {thisProgram(), "render"};
     for (const OptionSpec& spec : renderOptionSpecs()) {
-        if (kTaskOptions.count(spec.name) || !parsed.has(spec.name)) continue;
+        if (kNotPassedOn.count(spec.name) || !parsed.has(spec.name)) continue;
         job.renderCommand.push_back("--" + spec.name);
         if (spec.valueName.empty()) continue;
         const std::string value = *parsed.get(spec.name);

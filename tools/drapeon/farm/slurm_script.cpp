@@ -66,7 +66,7 @@ std::string slurmScript(const SlurmJob& job) {
       << "\n"
       << "logs=" << shellQuote(job.logFolder) << "\n"
       << "mkdir -p -- \"$logs\"\n"
-      << "exec >\"$logs\"/" << shellQuote(job.name) << "\".${SLURM_ARRAY_JOB_ID}_${SLURM_ARRAY_TASK_ID}.log\" 2>&1\n"
+      << "exec >\"$logs/" << job.name << ".${SLURM_ARRAY_JOB_ID}_${SLURM_ARRAY_TASK_ID}.log\" 2>&1\n"
       << "\n"
       << "exec";
     for (size_t i = 0; i < job.renderCommand.size(); ++i) {

@@ -9,7 +9,7 @@
 namespace cli {
 
 struct SlurmJob {
-    std::string name;                        // job name; letters, digits, '.', '_' and '-' only
+    std::string name;                        // job name (slurmJobName): letters, digits, '.', '_', '-'
     int tasks = 1;                           // array tasks 0 .. tasks - 1
     int cpusPerTask = 1;
     std::optional<std::string> partition;    // checked by checkSlurmPartition
