@@ -22,10 +22,30 @@ using clitest::ToolRun;
 
 // Names someone could give a file, a folder or an option value, each trying to break out of quoting.
 const std::vector<std::string> kHostileWords = {
-    "plain",          "with space",      "it's",        "\"double\"",      "$(touch pwned)", "`touch pwned`",
-    "${HOME}",        "a;touch pwned",   "line\nbreak", "tab\there",       "back\\slash",    "'",
-    "\\'",            "$'x'",            "*",           "~",               "-dash",          "",
-    "new\n$(touch pwned)\n", "caf\xc3\xa9", "\x01\x7f", "!bang", "#hash", "a=b",
+    "plain",
+    "with space",
+    "it's",
+    "\"double\"",
+    "$(touch pwned)",
+    "`touch pwned`",
+    "${HOME}",
+    "a;touch pwned",
+    "line\nbreak",
+    "tab\there",
+    "back\\slash",
+    "'",
+    "\\'",
+    "$'x'",
+    "*",
+    "~",
+    "-dash",
+    "",
+    "new\n$(touch pwned)\n",
+    "caf\xc3\xa9",
+    "\x01\x7f",
+    "!bang",
+    "#hash",
+    "a=b",
 };
 
 std::string slurp(const std::string& path) {
@@ -65,7 +85,7 @@ TEST(ShellQuote, BashReadsEveryWordBackExactlyAndRunsNothing) {
     const std::string line = shellCommand(command);
     EXPECT_EQ(line.find('\n'), std::string::npos) << "a quoted command stays on one line";
     const ToolRun run = runProgram("/usr/bin/env", {"ARGS_OUT=" + (dir / "args"), "/bin/bash", "-c",
-                                                     "cd " + shellQuote(dir.path().string()) + " && " + line});
+                                                    "cd " + shellQuote(dir.path().string()) + " && " + line});
     ASSERT_EQ(run.exitCode, 0) << run.err;
     EXPECT_EQ(splitNul(slurp(dir / "args")), kHostileWords);
     EXPECT_FALSE(fs::exists(dir / "pwned"));
@@ -87,7 +107,8 @@ TEST(SlurmScript, ATaskRunsTheRenderWithItsPartAndLogsBesideTheScript) {
     job.logFolder = (hostile / "logs").string();
     job.what = (hostile / "u.####.png").string();
     job.renderCommand = {dumper, "render", "--scene", (hostile / "scene.abc").string(), "--out", job.what};
-    for (const std::string& w : kHostileWords) job.renderCommand.insert(job.renderCommand.end(), {"--geometry", w});
+    for (const std::string& w : kHostileWords)
+        job.renderCommand.insert(job.renderCommand.end(), {"--geometry", w});
     const std::string script = slurmScript(job);
     std::ofstream(job.scriptPath) << script;
 
@@ -95,10 +116,11 @@ TEST(SlurmScript, ATaskRunsTheRenderWithItsPartAndLogsBesideTheScript) {
     std::vector<std::string> directives;
     for (const std::string& line : clitest::lines(script))
         if (line.rfind("#SBATCH", 0) == 0) directives.push_back(line);
-    EXPECT_EQ(directives, (std::vector<std::string>{"#SBATCH --job-name=u___x_", "#SBATCH --array=0-3",
-                                                    "#SBATCH --ntasks=1", "#SBATCH --cpus-per-task=2",
-                                                    "#SBATCH --partition=short,long", "#SBATCH --time=1-02:00:00",
-                                                    "#SBATCH --output=/dev/null", "#SBATCH --error=/dev/null"}));
+    EXPECT_EQ(directives,
+              (std::vector<std::string>{"#SBATCH --job-name=u___x_", "#SBATCH --array=0-3",
+                                        "#SBATCH --ntasks=1", "#SBATCH --cpus-per-task=2",
+                                        "#SBATCH --partition=short,long", "#SBATCH --time=1-02:00:00",
+                                        "#SBATCH --output=/dev/null", "#SBATCH --error=/dev/null"}));
 
     // Run as Slurm runs task 2 of job 77.
     const ToolRun run = runProgram("/usr/bin/env", {"ARGS_OUT=" + (dir / "args"), "SLURM_ARRAY_JOB_ID=77",
@@ -119,7 +141,8 @@ TEST(SlurmScript, ATaskRunsTheRenderWithItsPartAndLogsBesideTheScript) {
 }
 
 TEST(SlurmScript, PartitionAndTimeTakeOnlyWhatSbatchUnderstands) {
-    for (const char* ok : {"gpu", "short,long", "a.b_c-d"}) EXPECT_NO_THROW(checkSlurmPartition("--partition", ok));
+    for (const char* ok : {"gpu", "short,long", "a.b_c-d"})
+        EXPECT_NO_THROW(checkSlurmPartition("--partition", ok));
     for (const char* bad : {"", "a b", "a\nb", "$(x)", "a#b", "\"a\""})
         EXPECT_THROW(checkSlurmPartition("--partition", bad), UsageError) << bad;
     for (const char* ok : {"90", "4:00:00", "1-12", "2-03:04:05", "UNLIMITED"})
@@ -133,16 +156,29 @@ TEST(FarmCommand, WritesTheScriptSubmitsItAndATaskRendersItsPart) {
     clitest::TempFolder dir;
     ASSERT_EQ(runTool({"demo", "--frames", "3", "--device", "cpu", "--quiet", dir / "demo"}).exitCode, 0);
     fs::create_directory(dir / "bin");
-    std::ofstream(dir / "bin/sbatch") << "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\0' \"$a\"; done > \"$0.args\"\n"
-                                         "echo '4242;cluster'\n";
+    std::ofstream(dir / "bin/sbatch")
+        << "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\0' \"$a\"; done > \"$0.args\"\n"
+           "echo '4242;cluster'\n";
     fs::permissions(dir / "bin/sbatch", fs::perms::owner_all);
     const fs::path out = dir.path() / "out $(touch pwned) 'q'";
     fs::create_directory(out);
-    const std::vector<std::string> farm = {"/usr/bin/env", "PATH=" + (dir / "bin") + ":/usr/bin:/bin",
-                                           DRAPEON_CLI_BINARY, "farm", "slurm", "--scene", dir / "demo/scene.abc",
-                                           "--plate", dir / "demo/plate/plate.####.png", "--out",
-                                           (out / "u.####.png").string(), "--device", "cpu", "--tasks", "5",
-                                           "--time", "1:00:00"};
+    const std::vector<std::string> farm = {"/usr/bin/env",
+                                           "PATH=" + (dir / "bin") + ":/usr/bin:/bin",
+                                           DRAPEON_CLI_BINARY,
+                                           "farm",
+                                           "slurm",
+                                           "--scene",
+                                           dir / "demo/scene.abc",
+                                           "--plate",
+                                           dir / "demo/plate/plate.####.png",
+                                           "--out",
+                                           (out / "u.####.png").string(),
+                                           "--device",
+                                           "cpu",
+                                           "--tasks",
+                                           "5",
+                                           "--time",
+                                           "1:00:00"};
     std::vector<std::string> submitted = farm;
     submitted.push_back("--submit");
     const ToolRun run = runProgram(submitted.front(), {submitted.begin() + 1, submitted.end()});
@@ -155,7 +191,8 @@ TEST(FarmCommand, WritesTheScriptSubmitsItAndATaskRendersItsPart) {
     EXPECT_NE(slurp(script).find("#SBATCH --time=1:00:00\n"), std::string::npos);  // Slurm's, not the plate's
 
     // Task 1 of 3, run as Slurm would: the real tool renders frame 2 alone and logs beside the script.
-    const ToolRun task = runProgram("/usr/bin/env", {"SLURM_ARRAY_JOB_ID=9", "SLURM_ARRAY_TASK_ID=1", "/bin/bash", script});
+    const ToolRun task =
+        runProgram("/usr/bin/env", {"SLURM_ARRAY_JOB_ID=9", "SLURM_ARRAY_TASK_ID=1", "/bin/bash", script});
     ASSERT_EQ(task.exitCode, 0) << slurp((out / "logs/u.9_1.log").string());
     EXPECT_FALSE(fs::exists(out / "u.0001.png"));
     EXPECT_TRUE(fs::exists(out / "u.0002.png"));
@@ -184,7 +221,8 @@ TEST(FarmCommand, MistakesAreRefusedInOneLine) {
         {{"farm", "slurm", "--tasks", "2", "--partition", "a b"}, "is not a partition name"},
         {{"farm", "slurm", "--tasks", "2", "--time", "$(reboot)"}, "is not a Slurm time limit"},
         {{"farm", "slurm", "--tasks", "2", "--chunk", "0/2"}, "unknown option --chunk"},
-        {{"render", "--scene", "s.abc", "--plate", "p.png", "--out", "o.png", "--chunk", "4/4"}, "--chunk: part 4 of 4 does not exist"},
+        {{"render", "--scene", "s.abc", "--plate", "p.png", "--out", "o.png", "--chunk", "4/4"},
+         "--chunk: part 4 of 4 does not exist"},
     };
     for (const auto& [args, says] : cases) {
         const ToolRun run = runTool(args);

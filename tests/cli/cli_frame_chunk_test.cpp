@@ -19,8 +19,8 @@ TEST(FrameChunk, ReadsIOfNAndRefusesTheRest) {
     EXPECT_EQ(c.index, 3);
     EXPECT_EQ(c.count, 8);
     EXPECT_EQ(parseFrameChunk("--chunk", "0/1").count, 1);
-    for (const char* bad : {"", "3", "8/8", "9/8", "-1/4", "1/0", "1/-4", "a/4", "1/4/5", "1/", "/4", " 1/4",
-                            "1/2000000"})
+    for (const char* bad :
+         {"", "3", "8/8", "9/8", "-1/4", "1/0", "1/-4", "a/4", "1/4/5", "1/", "/4", " 1/4", "1/2000000"})
         EXPECT_THROW(parseFrameChunk("--chunk", bad), UsageError) << bad;
 }
 
@@ -48,7 +48,8 @@ struct Shot {
     Shot() {
         std::ofstream(dir / "scene.abc") << "x";
         HostImage image(4, 2, BitDepth::k8);
-        for (int f = 1; f <= 10; ++f) writeImage(framePath(parseSequencePattern(dir / "plate.####.png"), f), image);
+        for (int f = 1; f <= 10; ++f)
+            writeImage(framePath(parseSequencePattern(dir / "plate.####.png"), f), image);
         options.scene = dir / "scene.abc";
         options.plate = dir / "plate.####.png";
         options.out = dir / "out.####.png";

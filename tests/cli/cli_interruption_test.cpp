@@ -45,9 +45,11 @@ class StoppedRender : public ::testing::Test {
     static void SetUpTestSuite() {
         folder_ = std::make_unique<clitest::TempFolder>();
         // Readable by the unprivileged user the read-only test runs as.
-        fs::permissions(folder_->path(), fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec |
-                                             fs::perms::group_read | fs::perms::others_read);
-        setUp_ = runTool({"demo", "--frames", std::to_string(kFrames), "--device", "cpu", "--quiet", (*folder_ / "demo")});
+        fs::permissions(folder_->path(), fs::perms::owner_all | fs::perms::group_exec |
+                                             fs::perms::others_exec | fs::perms::group_read |
+                                             fs::perms::others_read);
+        setUp_ = runTool(
+            {"demo", "--frames", std::to_string(kFrames), "--device", "cpu", "--quiet", (*folder_ / "demo")});
         if (setUp_.exitCode == 0) setUp_ = runTool(command(*folder_ / "ref"));
     }
     static void TearDownTestSuite() { folder_.reset(); }
@@ -56,8 +58,15 @@ class StoppedRender : public ::testing::Test {
     // `drapeon render` of the demo plate into FOLDER/u.####.png.
     static std::vector<std::string> command(const std::string& folder) {
         fs::create_directories(folder);
-        return {"render",   (std::string("--scene")), (*folder_ / "demo/scene.abc"), "--plate",
-                (*folder_ / "demo/plate/plate.####.png"), "--device", "cpu", "--quiet", "--out",
+        return {"render",
+                (std::string("--scene")),
+                (*folder_ / "demo/scene.abc"),
+                "--plate",
+                (*folder_ / "demo/plate/plate.####.png"),
+                "--device",
+                "cpu",
+                "--quiet",
+                "--out",
                 folder + "/u.####.png"};
     }
     static std::string scratch(const std::string& name) { return *folder_ / name; }
@@ -82,7 +91,8 @@ std::unique_ptr<clitest::TempFolder> StoppedRender::folder_;
 ToolRun StoppedRender::setUp_;
 
 // Starts the tool, sends `signal` as soon as its first frame is on disk, and returns how it ended.
-ToolRun interruptAfterFirstFrame(const std::vector<std::string>& args, const std::string& outFolder, int signal) {
+ToolRun interruptAfterFirstFrame(const std::vector<std::string>& args, const std::string& outFolder,
+                                 int signal) {
     const std::string errPath = outFolder + "/../stderr-" + std::to_string(signal);
     const pid_t pid = fork();
     if (pid == 0) {
@@ -127,9 +137,10 @@ TEST_F(StoppedRender, AnInterruptedShotKeepsItsFramesAndResumesToTheSameBytes) {
         const std::vector<std::string> lines = clitest::lines(stopped.err);
         ASSERT_EQ(lines.size(), 1u) << stopped.err;
         std::smatch m;
-        ASSERT_TRUE(std::regex_match(lines[0], m,
-                                     std::regex("drapeon render: interrupted: (\\d+) of 6 frames written, each "
-                                                "complete; to continue, run the same command with --skip-existing")))
+        ASSERT_TRUE(
+            std::regex_match(lines[0], m,
+                             std::regex("drapeon render: interrupted: (\\d+) of 6 frames written, each "
+                                        "complete; to continue, run the same command with --skip-existing")))
             << lines[0];
         EXPECT_LE(std::stoul(m[1]), kept.size());
 
@@ -159,7 +170,8 @@ TEST_F(StoppedRender, AFullDiskOrAReadOnlyFolderStopsWithOneLineAndKeepsEarlierF
         std::vector<std::string> prefix;  // what runs the tool
         const char* says;
     };
-    const std::string limitFileSize = "ulimit -f 16; trap '' XFSZ; exec \"$0\" \"$@\"";  // 16 KiB a file
+    // 16 KiB a file; the tool itself turns the signal that would kill it into a failed write.
+    const std::string limitFileSize = "ulimit -f 16; exec \"$0\" \"$@\"";
     std::vector<std::string> asNobody;
     if (geteuid() == 0)  // root writes anywhere: run as a user the folder's permissions stop
         asNobody = {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
@@ -173,8 +185,9 @@ TEST_F(StoppedRender, AFullDiskOrAReadOnlyFolderStopsWithOneLineAndKeepsEarlierF
         first.insert(first.end(), {"--frames", "1-2"});
         ASSERT_EQ(runTool(first).exitCode, 0);
         const std::string frame1 = slurp(out + "/" + frameName("u", 1));
-        if (std::string(c.name) == "read-only") fs::permissions(out, fs::perms::owner_read | fs::perms::owner_exec |
-                                                                        fs::perms::others_read | fs::perms::others_exec);
+        if (std::string(c.name) == "read-only")
+            fs::permissions(out, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::others_read |
+                                     fs::perms::others_exec);
 
         std::vector<std::string> args = c.prefix;
         args.push_back(DRAPEON_CLI_BINARY);

@@ -64,10 +64,9 @@ void renderShot(RenderOptions options, bool resumable) {
                        "once mended, run the same command with --skip-existing to finish)");
     }
     if (!options.quiet) {
-        std::fprintf(stderr, "drapeon render: wrote %zu frame%s to %s", plan.jobs.size(), plural(plan.jobs.size()),
-                     options.out.c_str());
-        if (!plan.skipped.empty())
-            std::fprintf(stderr, " (skipped %zu already there)", plan.skipped.size());
+        std::fprintf(stderr, "drapeon render: wrote %zu frame%s to %s", plan.jobs.size(),
+                     plural(plan.jobs.size()), options.out.c_str());
+        if (!plan.skipped.empty()) std::fprintf(stderr, " (skipped %zu already there)", plan.skipped.size());
         std::fputc('\n', stderr);
     }
 }

@@ -31,8 +31,10 @@ const std::vector<OptionSpec>& renderOptionSpecs() {
         {"bit-depth", "8|16|32", "bits per channel of the composition and output (default: the plate's)"},
         {"threads", "N", "frames rendered at once (default 1)"},
         {"overwrite", "", "replace output files that exist (never done otherwise)"},
-        {"skip-existing", "", "render only the frames whose output is missing (continues an interrupted render)"},
-        {"chunk", "I/N", "render only part I of N nearly equal parts of the frames, 0 <= I < N (a farm task)"},
+        {"skip-existing", "",
+         "render only the frames whose output is missing (continues an interrupted render)"},
+        {"chunk", "I/N",
+         "render only part I of N nearly equal parts of the frames, 0 <= I < N (a farm task)"},
         {"quiet", "", "no progress on stderr"},
     };
     return specs;

@@ -25,7 +25,7 @@ struct RenderPlan {
     int height = 0;
     BitDepth depth = BitDepth::k8;
     Timebase timebase;
-    int startFrame = 1;        // the plate frame at composition time 0
+    int startFrame = 1;  // the plate frame at composition time 0
     std::vector<FrameJob> jobs;
     int framesInShot = 0;      // the frames asked for, before --chunk and --skip-existing
     std::vector<int> skipped;  // frames left out by --skip-existing: their outputs exist

@@ -100,13 +100,15 @@ void checkScriptReplaceable(const std::string& path) {
     std::string line;
     for (int i = 0; i < 8 && std::getline(in, line); ++i)
         if (line == kSlurmScriptMarker) return;
-    throw CliError("script " + path + " exists and was not written by drapeon farm slurm (choose another --script)");
+    throw CliError("script " + path +
+                   " exists and was not written by drapeon farm slurm (choose another --script)");
 }
 
 // Runs `sbatch --parsable SCRIPT` (no shell) and returns the job id it prints.
 std::string submit(const std::string& script) {
     int pipeFds[2];
-    if (::pipe2(pipeFds, O_CLOEXEC) != 0) throw CliError(std::string("cannot run sbatch: ") + std::strerror(errno));
+    if (::pipe2(pipeFds, O_CLOEXEC) != 0)
+        throw CliError(std::string("cannot run sbatch: ") + std::strerror(errno));
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, pipeFds[1], STDOUT_FILENO);
@@ -145,7 +147,8 @@ std::string submit(const std::string& script) {
     // "12345" or "12345;cluster".
     const std::string id = output.substr(0, output.find_first_of(";\n"));
     if (id.empty() || !std::all_of(id.begin(), id.end(), [](char c) { return c >= '0' && c <= '9'; }))
-        throw CliError("sbatch answered \"" + output.substr(0, 200) + "\", not a job id; the script is written: " + script);
+        throw CliError("sbatch answered \"" + output.substr(0, 200) +
+                       "\", not a job id; the script is written: " + script);
     return id;
 }
 
@@ -182,13 +185,14 @@ int runSlurm(const std::vector<std::string>& args) {
         if (!fs::exists(f.outPath, ec)) ++missing;
     }
     if (missing == 0) {
-        std::fprintf(stderr, "drapeon farm: nothing to render: all %zu frames are already in %s\n", plan.jobs.size(),
-                     options.out.c_str());
+        std::fprintf(stderr, "drapeon farm: nothing to render: all %zu frames are already in %s\n",
+                     plan.jobs.size(), options.out.c_str());
         return 0;
     }
     if (tasks > plan.framesInShot) {
-        std::fprintf(stderr, "drapeon farm: the shot has %d frame%s: using %d task%s, not %d\n", plan.framesInShot,
-                     plan.framesInShot == 1 ? "" : "s", plan.framesInShot, plan.framesInShot == 1 ? "" : "s", tasks);
+        std::fprintf(stderr, "drapeon farm: the shot has %d frame%s: using %d task%s, not %d\n",
+                     plan.framesInShot, plan.framesInShot == 1 ? "" : "s", plan.framesInShot,
+                     plan.framesInShot == 1 ? "" : "s", tasks);
         tasks = plan.framesInShot;
     }
 
@@ -209,13 +213,15 @@ int runSlurm(const std::vector<std::string>& args) {
                                      {"--frames", std::to_string(plan.jobs.front().frame) + "-" +
                                                       std::to_string(plan.jobs.back().frame)});
         if (!parsed.has("start-frame"))
-            job.renderCommand.insert(job.renderCommand.end(), {"--start-frame", std::to_string(plan.startFrame)});
+            job.renderCommand.insert(job.renderCommand.end(),
+                                     {"--start-frame", std::to_string(plan.startFrame)});
     }
 
     const std::string out = absolutePath(options.out);
     const std::string name = shotName(options.out);
     job.scriptPath = absolutePath(parsed.get("script").value_or(
-        (fs::path(parseSequencePattern(out).isSequence ? parseSequencePattern(out).prefix : out).parent_path() /
+        (fs::path(parseSequencePattern(out).isSequence ? parseSequencePattern(out).prefix : out)
+             .parent_path() /
          (name + ".sbatch"))
             .string()));
     job.logFolder = (fs::path(job.scriptPath).parent_path() / "logs").string();
@@ -236,7 +242,8 @@ int runSlurm(const std::vector<std::string>& args) {
         if (!text) throw CliError("cannot write " + job.scriptPath);
         file.commit();
     }
-    std::fprintf(stderr, "drapeon farm: wrote %s: %d task%s for %d frame%s (%d still to render), logs in %s\n",
+    std::fprintf(stderr,
+                 "drapeon farm: wrote %s: %d task%s for %d frame%s (%d still to render), logs in %s\n",
                  job.scriptPath.c_str(), tasks, tasks == 1 ? "" : "s", plan.framesInShot,
                  plan.framesInShot == 1 ? "" : "s", missing, job.logFolder.c_str());
     if (!parsed.has("submit")) {
@@ -246,7 +253,8 @@ int runSlurm(const std::vector<std::string>& args) {
     const std::string id = submit(job.scriptPath);
     std::printf("%s\n", id.c_str());
     std::fflush(stdout);
-    std::fprintf(stderr, "drapeon farm: submitted job %s; watch it with: squeue -j %s\n", id.c_str(), id.c_str());
+    std::fprintf(stderr, "drapeon farm: submitted job %s; watch it with: squeue -j %s\n", id.c_str(),
+                 id.c_str());
     return 0;
 }
 

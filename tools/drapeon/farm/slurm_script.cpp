@@ -27,12 +27,15 @@ std::string slurmJobName(const std::string& text) {
 
 void checkSlurmPartition(const std::string& option, const std::string& value) {
     if (!onlyChars(value, "._-,"))
-        throw UsageError(option + ": \"" + value + "\" is not a partition name (letters, digits, . _ - ; several as a,b)");
+        throw UsageError(option + ": \"" + value +
+                         "\" is not a partition name (letters, digits, . _ - ; several as a,b)");
 }
 
 void checkSlurmTime(const std::string& option, const std::string& value) {
     if (value == "UNLIMITED" || value == "INFINITE") return;
-    if (!std::all_of(value.begin(), value.end(), [](char c) { return std::isdigit(static_cast<unsigned char>(c)) || c == ':' || c == '-'; }) ||
+    if (!std::all_of(
+            value.begin(), value.end(),
+            [](char c) { return std::isdigit(static_cast<unsigned char>(c)) || c == ':' || c == '-'; }) ||
         value.empty() || !std::isdigit(static_cast<unsigned char>(value.front())))
         throw UsageError(option + ": \"" + value +
                          "\" is not a Slurm time limit (minutes, H:MM:SS, D-HH:MM:SS or UNLIMITED)");
@@ -43,8 +46,8 @@ std::string slurmScript(const SlurmJob& job) {
     const std::string script = shellQuote(job.scriptPath);
     std::ostringstream s;
     s << "#!/bin/bash\n"
-      << "# Renders " << shellQuote(job.what) << " through Drapeon as a Slurm job array of " << tasks << " task"
-      << (job.tasks == 1 ? "" : "s") << ":\n"
+      << "# Renders " << shellQuote(job.what) << " through Drapeon as a Slurm job array of " << tasks
+      << " task" << (job.tasks == 1 ? "" : "s") << ":\n"
       << "# task I renders part I of the frames and skips the frames already written, so running a task\n"
       << "# again (or the whole array) renders only what is missing.\n"
       << kSlurmScriptMarker << "\n"

@@ -9,8 +9,8 @@
 namespace cli {
 
 struct SlurmJob {
-    std::string name;                        // job name (slurmJobName): letters, digits, '.', '_', '-'
-    int tasks = 1;                           // array tasks 0 .. tasks - 1
+    std::string name;  // job name (slurmJobName): letters, digits, '.', '_', '-'
+    int tasks = 1;     // array tasks 0 .. tasks - 1
     int cpusPerTask = 1;
     std::optional<std::string> partition;    // checked by checkSlurmPartition
     std::optional<std::string> timeLimit;    // checked by checkSlurmTime

@@ -27,7 +27,9 @@ void CheckedImageOutput::finish(const std::string& path) {
             whole = in->read_image(0, 0, 0, spec.nchannels, OIIO::TypeDesc::FLOAT, pixels.data());
         }
         OIIO::geterror();  // ours says it plainly
-        if (!whole) throw CliError("cannot write image " + path + ": the file came out incomplete (is the disk full?)");
+        if (!whole)
+            throw CliError("cannot write image " + path +
+                           ": the file came out incomplete (is the disk full?)");
         return;
     }
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);

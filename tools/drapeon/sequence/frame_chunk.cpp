@@ -16,15 +16,17 @@ FrameChunk parseFrameChunk(const std::string& option, const std::string& text) {
     chunk.count = readInt(option, text.substr(slash + 1), 1, kMaxChunks);
     chunk.index = readInt(option, text.substr(0, slash), 0, kMaxChunks);
     if (chunk.index >= chunk.count)
-        throw UsageError(option + ": part " + std::to_string(chunk.index) + " of " + std::to_string(chunk.count) +
-                         " does not exist (parts are numbered 0 to " + std::to_string(chunk.count - 1) + ")");
+        throw UsageError(option + ": part " + std::to_string(chunk.index) + " of " +
+                         std::to_string(chunk.count) + " does not exist (parts are numbered 0 to " +
+                         std::to_string(chunk.count - 1) + ")");
     return chunk;
 }
 
 std::pair<size_t, size_t> chunkBounds(size_t total, FrameChunk chunk) {
     // 64-bit products: total and count are each at most a million.
     const auto edge = [&](long long i) {
-        return static_cast<size_t>(static_cast<unsigned long long>(total) * static_cast<unsigned long long>(i) /
+        return static_cast<size_t>(static_cast<unsigned long long>(total) *
+                                   static_cast<unsigned long long>(i) /
                                    static_cast<unsigned long long>(chunk.count));
     };
     return {edge(chunk.index), edge(chunk.index + 1LL)};

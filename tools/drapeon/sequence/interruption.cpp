@@ -72,6 +72,9 @@ void handleInterruptions() {
     sigaddset(&action.sa_mask, SIGTERM);
     ::sigaction(SIGINT, &action, nullptr);
     ::sigaction(SIGTERM, &action, nullptr);
+    // Past a file-size limit (ulimit -f) a write then fails like a full disk, and the frame is
+    // abandoned cleanly, instead of the signal killing the process with a temporary file left.
+    ::signal(SIGXFSZ, SIG_IGN);
 }
 
 InterruptionReport::InterruptionReport(const char* label, int totalFrames, bool progressLineOpen) {

@@ -6,7 +6,8 @@
 
 namespace cli {
 
-// Installs the handlers for SIGINT and SIGTERM. Call once, before any output file is started.
+// Installs the handlers for SIGINT and SIGTERM, and ignores SIGXFSZ so that a file-size limit fails
+// a write instead of killing the process. Call once, before any output file is started.
 void handleInterruptions();
 
 // While one of these lives, an interruption reports "N of TOTAL frames written" for the frames
