@@ -65,6 +65,13 @@ trap cleanup EXIT
 trap 'exit 130' INT
 trap 'exit 143' TERM
 
+# Slurm's clients retry for a long time when the controller does not answer: bound each call.
+sbatch() { timeout 30 "$(type -P sbatch)" "$@"; }
+squeue() { timeout 30 "$(type -P squeue)" "$@"; }
+scancel() { timeout 30 "$(type -P scancel)" "$@"; }
+scontrol() { timeout 30 "$(type -P scontrol)" "$@"; }
+sinfo() { timeout 30 "$(type -P sinfo)" "$@"; }
+
 # Waits up to $1 seconds for the command after it to succeed.
 wait_for() {
     local seconds=$1
@@ -144,15 +151,15 @@ wait_for 30 node_idle || skip "slurmd did not register within 30 s: $(why slurmd
 say "one-node cluster up on loopback ($node, $(nproc) CPUs)"
 
 # --- the shot, rendered here and on the cluster -------------------------------------------------
-"$DRAPEON" demo --frames "$FRAMES" --device cpu --quiet "$work/demo" >/dev/null
+timeout 300 "$DRAPEON" demo --frames "$FRAMES" --device cpu --quiet "$work/demo" >/dev/null
 render_options=(--scene "$work/demo/scene.abc" --plate "$work/demo/plate/plate.####.png" --device cpu)
 mkdir -p "$work/local"
-"$DRAPEON" render "${render_options[@]}" --quiet --out "$work/local/u.####.png"
+timeout 300 "$DRAPEON" render "${render_options[@]}" --quiet --out "$work/local/u.####.png"
 
 # A folder name with a space, quotes and a command substitution: the script must carry it intact.
 farm="$work/farm \$(touch pwned) 'q'"
 mkdir -p "$farm"
-job=$("$DRAPEON" farm slurm "${render_options[@]}" --out "$farm/u.####.png" --tasks "$TASKS" --submit)
+job=$(timeout 60 "$DRAPEON" farm slurm "${render_options[@]}" --out "$farm/u.####.png" --tasks "$TASKS" --submit)
 [[ $job =~ ^[0-9]+$ ]] || fail "drapeon farm slurm --submit printed \"$job\", not a job id"
 say "submitted job $job ($TASKS tasks, $FRAMES frames)"
 
