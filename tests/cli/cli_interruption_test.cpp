@@ -172,13 +172,19 @@ TEST_F(StoppedRender, AFullDiskOrAReadOnlyFolderStopsWithOneLineAndKeepsEarlierF
     };
     // 16 KiB a file; the tool itself turns the signal that would kill it into a failed write.
     const std::string limitFileSize = "ulimit -f 16; exec \"$0\" \"$@\"";
-    std::vector<std::string> asNobody;
-    if (geteuid() == 0)  // root writes anywhere: run as a user the folder's permissions stop
-        asNobody = {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
-    const std::vector<Case> cases = {
-        {"full", {"/bin/bash", "-c", limitFileSize}, "File too large"},
-        {"read-only", asNobody, "Permission denied"},
-    };
+    std::vector<Case> cases = {{"full", {"/bin/bash", "-c", limitFileSize}, "File too large"}};
+    // Root writes anywhere: run as a user whom the folder's permissions stop, where that user can
+    // reach the tool (a build under a private home folder cannot be).
+    const std::vector<std::string> asNobody = {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534",
+                                               "--clear-groups"};
+    if (geteuid() != 0)
+        cases.push_back({"read-only", {}, "Permission denied"});
+    else if (runProgram(asNobody.front(),
+                        {asNobody[1], asNobody[2], asNobody[3], DRAPEON_CLI_BINARY, "--help"})
+                 .exitCode == 0)
+        cases.push_back({"read-only", asNobody, "Permission denied"});
+    else
+        std::printf("read-only folder not tried: user 65534 cannot run %s\n", DRAPEON_CLI_BINARY);
     for (const Case& c : cases) {
         const std::string out = scratch(c.name);
         std::vector<std::string> first = command(out);
