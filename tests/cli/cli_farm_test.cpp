@@ -221,6 +221,7 @@ TEST(FarmCommand, MistakesAreRefusedInOneLine) {
         {{"farm", "slurm", "--tasks", "2", "--partition", "a b"}, "is not a partition name"},
         {{"farm", "slurm", "--tasks", "2", "--time", "$(reboot)"}, "is not a Slurm time limit"},
         {{"farm", "slurm", "--tasks", "2", "--chunk", "0/2"}, "unknown option --chunk"},
+        {{"farm", "slurm", "--tasks", "2", "--overwrite"}, "--overwrite does not go with a farm"},
         {{"render", "--scene", "s.abc", "--plate", "p.png", "--out", "o.png", "--chunk", "4/4"},
          "--chunk: part 4 of 4 does not exist"},
     };

@@ -32,7 +32,8 @@ const std::vector<OptionSpec>& renderOptionSpecs() {
         {"threads", "N", "frames rendered at once (default 1)"},
         {"overwrite", "", "replace output files that exist (never done otherwise)"},
         {"skip-existing", "",
-         "render only the frames whose output is missing (continues an interrupted render)"},
+         "render only the frames whose output is missing (continues an interrupted render; "
+         "frames there are kept, even with --overwrite)"},
         {"chunk", "I/N",
          "render only part I of N nearly equal parts of the frames, 0 <= I < N (a farm task)"},
         {"quiet", "", "no progress on stderr"},

@@ -35,9 +35,9 @@ constexpr int kMaxTasks = 1000;
 // tasks start in whatever folder the cluster gives them.
 const std::set<std::string> kPathOptions = {"scene", "plate", "out", "rewrap-source"};
 // Options of `drapeon render` the script does not pass on: it sets the part and the skipping for
-// each task itself, and --time here is Slurm's time limit (a still plate at a given time is one
-// frame, no work for a farm).
-const std::set<std::string> kNotPassedOn = {"chunk", "skip-existing", "time"};
+// each task itself, --time here is Slurm's time limit (a still plate at a given time is one frame,
+// no work for a farm), and --overwrite is refused (tasks keep what is written).
+const std::set<std::string> kNotPassedOn = {"chunk", "skip-existing", "time", "overwrite"};
 
 std::vector<OptionSpec> farmOptionSpecs() {
     std::vector<OptionSpec> specs = {
@@ -170,6 +170,11 @@ int runSlurm(const std::vector<std::string>& args) {
         checkSlurmTime("--time", *v);
         job.timeLimit = *v;
     }
+
+    if (parsed.has("overwrite"))
+        throw UsageError(
+            "--overwrite does not go with a farm: its tasks keep the frames already written, so that a task "
+            "can run again; remove the frames to render them anew");
 
     // The whole shot is checked here, as each task will check it, before anything is written.
     ParsedArgs renderArgs = parsed;
