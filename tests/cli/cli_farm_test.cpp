@@ -195,7 +195,8 @@ TEST(FarmCommand, WritesTheScriptSubmitsItAndATaskRendersItsPart) {
         runProgram("/usr/bin/env", {"SLURM_ARRAY_JOB_ID=9", "SLURM_ARRAY_TASK_ID=1", "/bin/bash", script});
     ASSERT_EQ(task.exitCode, 0) << slurp((out / "logs/u.9_1.log").string());
     EXPECT_FALSE(fs::exists(out / "u.0001.png"));
-    EXPECT_TRUE(fs::exists(out / "u.0002.png"));
+    // The same bytes as the demo's own unwrap of the whole shot.
+    EXPECT_EQ(slurp((out / "u.0002.png").string()), slurp(dir / "demo/unwrap/unwrap.0002.png"));
     EXPECT_FALSE(fs::exists(out / "u.0003.png"));
     EXPECT_NE(slurp((out / "logs/u.9_1.log").string()).find("wrote 1 frame"), std::string::npos);
     EXPECT_FALSE(fs::exists(dir / "pwned"));
