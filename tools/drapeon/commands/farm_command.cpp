@@ -190,8 +190,8 @@ int runSlurm(const std::vector<std::string>& args) {
         if (!fs::exists(f.outPath, ec)) ++missing;
     }
     if (missing == 0) {
-        std::fprintf(stderr, "drapeon farm: nothing to render: all %zu frames are already in %s\n",
-                     plan.jobs.size(), options.out.c_str());
+        std::fprintf(stderr, "drapeon farm: nothing to render: every frame is already in %s\n",
+                     options.out.c_str());
         return 0;
     }
     if (tasks > plan.framesInShot) {
@@ -224,11 +224,9 @@ int runSlurm(const std::vector<std::string>& args) {
 
     const std::string out = absolutePath(options.out);
     const std::string name = shotName(options.out);
-    job.scriptPath = absolutePath(parsed.get("script").value_or(
-        (fs::path(parseSequencePattern(out).isSequence ? parseSequencePattern(out).prefix : out)
-             .parent_path() /
-         (name + ".sbatch"))
-            .string()));
+    const SequencePattern outPattern = parseSequencePattern(out);
+    const fs::path outFolder = fs::path(outPattern.isSequence ? outPattern.prefix : out).parent_path();
+    job.scriptPath = absolutePath(parsed.get("script").value_or((outFolder / (name + ".sbatch")).string()));
     job.logFolder = (fs::path(job.scriptPath).parent_path() / "logs").string();
     job.name = slurmJobName(name);
     job.tasks = tasks;
