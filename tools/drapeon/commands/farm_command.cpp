@@ -62,7 +62,7 @@ std::string farmHelp() {
            "first; the script names every file by absolute path, so the cluster's machines must see this\n"
            "drapeon, the scene, the plates and the output folder at the same paths.\n"
            "\n"
-           "Options (and every option of drapeon render but --chunk and --time):\n" +
+           "Options (and those of drapeon render but --chunk, --time and --overwrite):\n" +
            describeOptions(farmOptionSpecs()) +
            "\n"
            "Examples:\n"
