@@ -16,7 +16,7 @@ namespace {
 using clitest::runTool;
 
 TEST(ToolHelp, EveryCommandExplainsItselfWithAnExample) {
-    for (const char* command : {"render", "info", "demo"}) {
+    for (const char* command : {"render", "info", "demo", "farm"}) {
         const clitest::ToolRun run = runTool({command, "--help"});
         EXPECT_EQ(run.exitCode, 0) << command;
         EXPECT_NE(run.out.find("Usage: drapeon " + std::string(command)), std::string::npos) << run.out;

@@ -48,18 +48,28 @@ void unregisterTemp(int slot) {
     if (slot >= 0) g_slots[slot].state.store(kFree, std::memory_order_release);
 }
 
-extern "C" void removeTempsAndRaise(int signal) {
+// Holds off SIGINT and SIGTERM on this thread while a temporary file exists but is not yet
+// registered, so an interruption cannot slip between the two and leave the file behind.
+class InterruptionsHeld {
+  public:
+    InterruptionsHeld() {
+        sigset_t held;
+        sigemptyset(&held);
+        sigaddset(&held, SIGINT);
+        sigaddset(&held, SIGTERM);
+        pthread_sigmask(SIG_BLOCK, &held, &previous_);
+    }
+    ~InterruptionsHeld() { pthread_sigmask(SIG_SETMASK, &previous_, nullptr); }
+
+  private:
+    sigset_t previous_;
+};
+}  // namespace
+
+void removeTemporaryFiles() noexcept {
     for (TempSlot& slot : g_slots) {
         if (slot.state.load(std::memory_order_acquire) == kPublished) ::unlink(slot.path);
     }
-    ::signal(signal, SIG_DFL);
-    ::raise(signal);
-}
-}  // namespace
-
-void removeTemporaryFilesOnInterrupt() {
-    ::signal(SIGINT, removeTempsAndRaise);
-    ::signal(SIGTERM, removeTempsAndRaise);
 }
 
 AtomicFile::AtomicFile(std::string finalPath, bool overwrite)
@@ -69,6 +79,7 @@ AtomicFile::AtomicFile(std::string finalPath, bool overwrite)
         const std::string name = "." + target.stem().string() + ".tmp" + std::to_string(getpid()) + "-" +
                                  std::to_string(g_tempCounter++) + target.extension().string();
         const fs::path temp = target.parent_path() / name;
+        InterruptionsHeld held;
         const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
         if (fd >= 0) {
             ::close(fd);
@@ -84,6 +95,18 @@ AtomicFile::AtomicFile(std::string finalPath, bool overwrite)
 AtomicFile::~AtomicFile() {
     if (!committed_ && !tempPath_.empty()) ::unlink(tempPath_.c_str());
     unregisterTemp(slot_);
+}
+
+void AtomicFile::write(const std::function<void(const std::string& tempPath)>& writeTo) {
+    try {
+        writeTo(tempPath_);
+    } catch (const CliError& e) {
+        std::string message = e.what();
+        for (size_t at = message.find(tempPath_); at != std::string::npos;
+             at = message.find(tempPath_, at + finalPath_.size()))
+            message.replace(at, tempPath_.size(), finalPath_);
+        throw CliError(message);
+    }
 }
 
 void AtomicFile::commit() {

@@ -3,6 +3,7 @@
 // temporary file, so a half-written image never appears under the final name.
 #pragma once
 
+#include <functional>
 #include <string>
 
 namespace cli {
@@ -18,6 +19,10 @@ class AtomicFile {
     AtomicFile& operator=(const AtomicFile&) = delete;
 
     const std::string& tempPath() const { return tempPath_; }
+
+    // Calls `writeTo(tempPath())`. A CliError it throws is rethrown naming the final file instead of
+    // the hidden temporary one, which the user never asked for and which is gone by then.
+    void write(const std::function<void(const std::string& tempPath)>& writeTo);
     const std::string& finalPath() const { return finalPath_; }
 
     // Moves the temporary file onto the final name. Without `overwrite`, fails (CliError) when the final
@@ -32,8 +37,8 @@ class AtomicFile {
     int slot_ = -1;  // where the temporary name is registered for removal on interruption
 };
 
-// Makes SIGINT and SIGTERM remove the temporary files of every unfinished AtomicFile before the
-// process ends as the signal says, so an interrupted render leaves no hidden debris.
-void removeTemporaryFilesOnInterrupt();
+// Removes the temporary files of every unfinished AtomicFile. Safe to call from a signal handler (it
+// only reads and unlinks), so an interrupted render leaves no hidden debris.
+void removeTemporaryFiles() noexcept;
 
 }  // namespace cli

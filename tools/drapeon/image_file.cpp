@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "drapeon/cli_error.h"
+#include "drapeon/image_io/checked_image_output.h"
 
 namespace cli {
 namespace {
@@ -129,6 +130,7 @@ void writeImage(const std::string& path, const HostImage& image) {
     oiio::ImageSpec spec(image.width(), image.height(), 4, format);
     spec.alpha_channel = 3;
     spec.attribute("oiio:UnassociatedAlpha", 1);
+    CheckedImageOutput checked(*out);
     if (!out->open(path, spec)) throw CliError("cannot write image " + path + ": " + out->geterror());
 
     std::vector<float> row(static_cast<size_t>(image.width()) * 4);
@@ -145,6 +147,7 @@ void writeImage(const std::string& path, const HostImage& image) {
             throw CliError("cannot write image " + path + ": " + out->geterror());
     }
     if (!out->close()) throw CliError("cannot write image " + path + ": " + out->geterror());
+    checked.finish(path);
 }
 
 }  // namespace cli

@@ -4,11 +4,12 @@
 #include <string>
 #include <vector>
 
-#include "drapeon/atomic_file.h"
 #include "drapeon/cli_error.h"
+#include "drapeon/commands/farm_command.h"
 #include "drapeon/demo_command.h"
 #include "drapeon/info_command.h"
 #include "drapeon/render_command.h"
+#include "drapeon/sequence/interruption.h"
 
 namespace {
 
@@ -21,6 +22,7 @@ const char* kUsage =
     "  render   unwrap footage into a mesh's UV space, rewrap a texture onto it, or draw its wireframe\n"
     "  info     list the meshes, cameras and time range of an Alembic scene\n"
     "  demo     write a built-in demo shot, render it, and say what to look at\n"
+    "  farm     render a shot on a Slurm cluster as a job array (drapeon farm slurm)\n"
     "\n"
     "Run drapeon COMMAND --help for a command's options and an example, e.g. drapeon render --help.\n";
 
@@ -32,15 +34,16 @@ int main(int argc, char** argv) {
         std::fputs(kUsage, all.empty() ? stderr : stdout);
         return all.empty() ? 2 : 0;
     }
-    cli::removeTemporaryFilesOnInterrupt();
+    cli::handleInterruptions();
     const std::string command = all[0];
     const std::vector<std::string> args(all.begin() + 1, all.end());
     try {
         if (command == "render") return cli::runRenderCommand(args);
         if (command == "info") return cli::runInfoCommand(args);
         if (command == "demo") return cli::runDemoCommand(args);
+        if (command == "farm") return cli::runFarmCommand(args);
         throw cli::UsageError("unknown command \"" + command +
-                              "\" (commands: render, info, demo; see drapeon --help)");
+                              "\" (commands: render, info, demo, farm; see drapeon --help)");
     } catch (const cli::UsageError& e) {
         std::fprintf(stderr, "drapeon: %s\n", e.what());
         return 2;

@@ -7,16 +7,18 @@
 #include <cstdio>
 #include <filesystem>
 #include <memory>
+#include <optional>
 
 #include "drapeon/cli_error.h"
 #include "drapeon/effect_renderer.h"
 #include "drapeon/option_parser.h"
 #include "drapeon/render_execution.h"
 #include "drapeon/scene_summary.h"
+#include "drapeon/sequence/interruption.h"
 
 namespace cli {
 
-void renderShot(RenderOptions options) {
+RenderPlan prepareRender(RenderOptions& options) {
     const SceneSummary scene = summarizeScene(options.scene);
     // The effect knows an Alembic layer by its file name, so a scene under another name would be
     // silently ignored: refuse it here instead.
@@ -28,15 +30,44 @@ void renderShot(RenderOptions options) {
     checkSceneRenderable(scene);
     if (options.geometryPath)
         options.controls.geometryIndex = geometryIndexOfPath(scene, *options.geometryPath);
-    const RenderPlan plan = planRender(options);
+    return planRender(options);
+}
+
+void renderShot(RenderOptions options, bool resumable) {
+    const RenderPlan plan = prepareRender(options);
+    const auto plural = [](size_t n) { return n == 1 ? "" : "s"; };
+    if (plan.jobs.empty()) {
+        if (options.quiet) return;
+        if (plan.skipped.empty() && options.chunk)
+            std::fprintf(stderr, "drapeon render: part %d of %d has no frames (the shot has %d)\n",
+                         options.chunk->index, options.chunk->count, plan.framesInShot);
+        else
+            std::fprintf(stderr, "drapeon render: nothing to render: all %zu frame%s already in %s\n",
+                         plan.skipped.size(), plural(plan.skipped.size()), options.out.c_str());
+        return;
+    }
 
     std::unique_ptr<FrameRenderer> renderer = makeEffectRenderer(options, plan);
-    ProgressMeter progress(options.quiet ? nullptr : stderr, isatty(STDERR_FILENO) != 0,
-                           static_cast<int>(plan.jobs.size()), "drapeon render");
-    executeRender(options, plan, *renderer, progress);
+    const bool terminal = isatty(STDERR_FILENO) != 0;
+    ProgressMeter progress(options.quiet ? nullptr : stderr, terminal, static_cast<int>(plan.jobs.size()),
+                           "drapeon render");
+    std::optional<InterruptionReport> report;
+    if (resumable)
+        report.emplace("drapeon render", static_cast<int>(plan.jobs.size()), terminal && !options.quiet);
+    try {
+        executeRender(options, plan, *renderer, progress);
+    } catch (const CliError& e) {
+        // Frames already written are complete and stay: say so, and how to finish the rest.
+        if (!report || report->framesWritten() == 0) throw;
+        throw CliError(std::string(e.what()) + " (" + std::to_string(report->framesWritten()) + " of " +
+                       std::to_string(plan.jobs.size()) + " frames written, each complete; " +
+                       "once mended, run the same command with --skip-existing to finish)");
+    }
     if (!options.quiet) {
-        std::fprintf(stderr, "drapeon render: wrote %zu frame%s to %s\n", plan.jobs.size(),
-                     plan.jobs.size() == 1 ? "" : "s", options.out.c_str());
+        std::fprintf(stderr, "drapeon render: wrote %zu frame%s to %s", plan.jobs.size(),
+                     plural(plan.jobs.size()), options.out.c_str());
+        if (!plan.skipped.empty()) std::fprintf(stderr, " (skipped %zu already there)", plan.skipped.size());
+        std::fputc('\n', stderr);
     }
 }
 
@@ -46,7 +77,7 @@ int runRenderCommand(const std::vector<std::string>& args) {
         std::fputs(renderHelp().c_str(), stdout);
         return 0;
     }
-    renderShot(readRenderOptions(parsed));
+    renderShot(readRenderOptions(parsed), true);
     return 0;
 }
 

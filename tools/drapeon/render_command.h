@@ -5,12 +5,18 @@
 #include <vector>
 
 #include "drapeon/render_options.h"
+#include "drapeon/render_plan.h"
 
 namespace cli {
 
+// Checks the scene and the files and plans the frames, rendering nothing. Throws CliError /
+// UsageError naming the problem.
+RenderPlan prepareRender(RenderOptions& options);
+
 // Checks the scene and the files, then renders every frame (what `drapeon render` does once its
-// options are read). Throws CliError / UsageError naming the problem.
-void renderShot(RenderOptions options);
+// options are read). `resumable`: the user can continue the same command with --skip-existing, so
+// an interruption or a failure says how. Throws CliError / UsageError naming the problem.
+void renderShot(RenderOptions options, bool resumable = false);
 
 // The whole command from its arguments (after "render"): checks, renders, reports. Returns the exit
 // status; errors propagate as CliError / UsageError.

@@ -5,6 +5,7 @@
 #include "drapeon/atomic_file.h"
 #include "drapeon/frame_pool.h"
 #include "drapeon/image_file.h"
+#include "drapeon/sequence/interruption.h"
 
 namespace cli {
 
@@ -46,8 +47,9 @@ void executeRender(const RenderOptions& options, const RenderPlan& plan, FrameRe
         inputs.compFrame = job.compFrame;
         const HostImage result = renderer.render(inputs);
         AtomicFile file(job.outPath, options.overwrite);
-        writeImage(file.tempPath(), result);
+        file.write([&](const std::string& path) { writeImage(path, result); });
         file.commit();
+        countWrittenFrame();
         progress.frameDone();
     });
 }

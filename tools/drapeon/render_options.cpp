@@ -31,6 +31,11 @@ const std::vector<OptionSpec>& renderOptionSpecs() {
         {"bit-depth", "8|16|32", "bits per channel of the composition and output (default: the plate's)"},
         {"threads", "N", "frames rendered at once (default 1)"},
         {"overwrite", "", "replace output files that exist (never done otherwise)"},
+        {"skip-existing", "",
+         "render only the frames whose output is missing (continues an interrupted render; "
+         "frames there are kept, even with --overwrite)"},
+        {"chunk", "I/N",
+         "render only part I of N nearly equal parts of the frames, 0 <= I < N (a farm task)"},
         {"quiet", "", "no progress on stderr"},
     };
     return specs;
@@ -43,6 +48,7 @@ std::string renderHelp() {
            "effect is applied to, the scene is its 3D Source. The composition has the plate's size; the\n"
            "plate's first frame sits at composition time 0, so plate frame F renders at (F - first) / fps.\n"
            "Each output frame appears only when complete; existing files are kept unless --overwrite.\n"
+           "An interrupted render keeps its complete frames: run it again with --skip-existing to finish.\n"
            "\n"
            "Options:\n" +
            describeOptions(renderOptionSpecs()) +
@@ -80,6 +86,8 @@ RenderOptions readRenderOptions(const ParsedArgs& args) {
     }
     if (auto v = args.get("threads")) o.threads = readInt("--threads", *v, 1, 64);
     o.overwrite = args.has("overwrite");
+    o.skipExisting = args.has("skip-existing");
+    if (auto v = args.get("chunk")) o.chunk = parseFrameChunk("--chunk", *v);
     o.quiet = args.has("quiet");
 
     EffectControls& c = o.controls;

@@ -7,6 +7,7 @@
 
 #include "drapeon/host_image.h"
 #include "drapeon/option_parser.h"
+#include "drapeon/sequence/frame_chunk.h"
 
 namespace cli {
 
@@ -43,6 +44,8 @@ struct RenderOptions {
     std::optional<BitDepth> bitDepth;  // default: the plate's
     int threads = 1;
     bool overwrite = false;
+    bool skipExisting = false;        // frames whose output exists are left as they are
+    std::optional<FrameChunk> chunk;  // only this part of the frames (a job-array task)
     bool quiet = false;
     EffectControls controls;
 };

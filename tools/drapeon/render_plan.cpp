@@ -8,6 +8,7 @@
 #include "drapeon/cli_error.h"
 #include "drapeon/frame_range.h"
 #include "drapeon/image_file.h"
+#include "drapeon/sequence/frame_chunk.h"
 #include "drapeon/sequence_pattern.h"
 
 namespace cli {
@@ -85,6 +86,7 @@ RenderPlan planRender(const RenderOptions& o) {
     const SequencePattern plate = parseSequencePattern(o.plate);
     const SequencePattern out = parseSequencePattern(o.out);
     const PlateFrames pf = choosePlateFrames(o, plate);
+    plan.startFrame = pf.startFrame;
 
     for (int f : pf.frames) {
         FrameJob job;
@@ -135,17 +137,27 @@ RenderPlan planRender(const RenderOptions& o) {
         if (!plate.isSequence) break;
     }
 
-    // Outputs: one name per frame, in an existing folder, in a format we can write, never an input,
-    // and not replacing anything without --overwrite.
+    // Every task of a farm checks the whole shot's inputs the same way, then keeps its own part.
+    plan.framesInShot = static_cast<int>(plan.jobs.size());
     if (plan.jobs.size() > 1 && !out.isSequence)
         throw UsageError("--out must be a sequence (e.g. out.####.exr) to hold " +
                          std::to_string(plan.jobs.size()) + " frames");
+    // Every input of the shot, so that no task's output can replace another task's input.
     std::set<std::string> inputs;
     for (const FrameJob& job : plan.jobs) {
         inputs.insert(sameFileKey(job.platePath));
         if (!job.rewrapPath.empty()) inputs.insert(sameFileKey(job.rewrapPath));
     }
     inputs.insert(sameFileKey(o.scene));
+    if (o.chunk) {
+        const auto [first, last] = chunkBounds(plan.jobs.size(), *o.chunk);
+        plan.jobs = std::vector<FrameJob>(plan.jobs.begin() + static_cast<std::ptrdiff_t>(first),
+                                          plan.jobs.begin() + static_cast<std::ptrdiff_t>(last));
+        if (plan.jobs.empty()) return plan;
+    }
+
+    // Outputs: one name per frame, in an existing folder, in a format we can write, never an input,
+    // and not replacing anything without --overwrite.
     std::vector<int> existing;
     for (const FrameJob& job : plan.jobs) {
         if (inputs.count(sameFileKey(job.outPath)))
@@ -161,7 +173,13 @@ RenderPlan planRender(const RenderOptions& o) {
     if (!folder.empty() && !fs::is_directory(folder, ec))
         throw CliError("output folder " + folder.string() + " does not exist");
     checkWritableFormat(plan.jobs.front().outPath);
-    if (!existing.empty() && !o.overwrite) {
+    if (o.skipExisting) {
+        std::sort(existing.begin(), existing.end());
+        plan.skipped = existing;
+        std::erase_if(plan.jobs, [&](const FrameJob& job) {
+            return std::binary_search(existing.begin(), existing.end(), job.frame);
+        });
+    } else if (!existing.empty() && !o.overwrite) {
         std::sort(existing.begin(), existing.end());
         const std::string what = out.isSequence
                                      ? out.text + " already has frame" + (existing.size() > 1 ? "s " : " ") +

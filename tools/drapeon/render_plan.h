@@ -25,12 +25,16 @@ struct RenderPlan {
     int height = 0;
     BitDepth depth = BitDepth::k8;
     Timebase timebase;
+    int startFrame = 1;  // the plate frame at composition time 0
     std::vector<FrameJob> jobs;
+    int framesInShot = 0;      // the frames asked for, before --chunk and --skip-existing
+    std::vector<int> skipped;  // frames left out by --skip-existing: their outputs exist
 };
 
 // Finds the plate and Rewrap Source frames on disk, places them in time, names the outputs, and
 // checks everything a render needs from the files: frames present, plate sizes equal, outputs
-// writable and not in the way. Throws CliError / UsageError naming the problem and the file.
+// writable and not in the way. --chunk keeps the jobs of one part of the frames; --skip-existing
+// then drops those whose output exists. Throws CliError / UsageError naming the problem and the file.
 RenderPlan planRender(const RenderOptions& options);
 
 }  // namespace cli
