@@ -10,12 +10,12 @@
 #include "render/apply_mask_alpha.h"
 #include "render/frame_camera.h"
 #include "render/host_calls.h"
-#include "render/input_detection.h"
 #include "render/masked_plate.h"
 #include "render/trace_log.h"
 #include "render/world_copy.h"
 #include "scene/alembic/geometry_catalogue_cache.h"
 #include "scene/alembic/scene_loading.h"
+#include "scene/source_detection.h"
 
 namespace {
 
@@ -59,7 +59,7 @@ GpuBranchResult SmartRenderGpuBranch(SmartRenderFrame& frame) {
     const int32_t geometryIndex =
         frame.handoff != nullptr
             ? frame.handoff->geometryIndex
-            : truncatedIndex(floatSliderValueAny(frame.snapshot.get(PARAM_GEOMETRY_INDEX), 0.0));
+            : truncatedIndex(floatSliderValueAny(frame.snapshot.get(PARAM_GEOMETRY_INDEX), controlDefault(PARAM_GEOMETRY_INDEX)));
     GeometryCatalogueCache_Refresh(path);
     const std::string geometryPath = GeometryCatalogueCache_GeometryPath(path, geometryIndex);
 
@@ -77,8 +77,8 @@ GpuBranchResult SmartRenderGpuBranch(SmartRenderFrame& frame) {
     const bool wireframe = frame.style == STYLE_WIREFRAME;
     const float aspect = frameAspect(frame.compWidth, frame.compHeight, frame.input->width, frame.input->height);
     CameraSettings settings;
-    settings.filmOffsetU = static_cast<float>(floatSliderValue(frame.snapshot.get(PARAM_FILM_OFFSET_U), 0.0));
-    settings.filmOffsetV = static_cast<float>(floatSliderValue(frame.snapshot.get(PARAM_FILM_OFFSET_V), 0.0));
+    settings.filmOffsetU = static_cast<float>(floatSliderValue(frame.snapshot.get(PARAM_FILM_OFFSET_U), controlDefault(PARAM_FILM_OFFSET_U)));
+    settings.filmOffsetV = static_cast<float>(floatSliderValue(frame.snapshot.get(PARAM_FILM_OFFSET_V), controlDefault(PARAM_FILM_OFFSET_V)));
     // The rewrap's mirrored projection shifts the frame the other way; a head scan's is not mirrored.
     settings.negateOffsets = frame.isRewrap && !wireframe && !headcase;
     const FrameCamera camera = alembicFrameCamera(scene.camera, aspect, settings);
@@ -93,13 +93,13 @@ GpuBranchResult SmartRenderGpuBranch(SmartRenderFrame& frame) {
     params.comp_height = frame.compHeight;
     params.output_origin_x = frame.outputOriginX;
     params.output_origin_y = frame.outputOriginY;
-    params.uv_scale_x = static_cast<float>(floatSliderValueAny(frame.snapshot.get(PARAM_UV_SCALE_X), 1.0));
-    params.uv_scale_y = static_cast<float>(floatSliderValueAny(frame.snapshot.get(PARAM_UV_SCALE_Y), 1.0));
-    params.max_dist = static_cast<float>(floatSliderValueAny(frame.snapshot.get(PARAM_MAX_RENDER_DISTANCE), 5000.0));
+    params.uv_scale_x = static_cast<float>(floatSliderValueAny(frame.snapshot.get(PARAM_UV_SCALE_X), controlDefault(PARAM_UV_SCALE_X)));
+    params.uv_scale_y = static_cast<float>(floatSliderValueAny(frame.snapshot.get(PARAM_UV_SCALE_Y), controlDefault(PARAM_UV_SCALE_Y)));
+    params.max_dist = static_cast<float>(floatSliderValueAny(frame.snapshot.get(PARAM_MAX_RENDER_DISTANCE), controlDefault(PARAM_MAX_RENDER_DISTANCE)));
     params.coord_threshold =
-        static_cast<float>(floatSliderValueAny(frame.snapshot.get(PARAM_EXTREME_COORD_THRESHOLD), 8000.0));
+        static_cast<float>(floatSliderValueAny(frame.snapshot.get(PARAM_EXTREME_COORD_THRESHOLD), controlDefault(PARAM_EXTREME_COORD_THRESHOLD)));
     params.far_threshold =
-        static_cast<float>(floatSliderValueAny(frame.snapshot.get(PARAM_FAR_GEOMETRY_THRESHOLD), 3000.0));
+        static_cast<float>(floatSliderValueAny(frame.snapshot.get(PARAM_FAR_GEOMETRY_THRESHOLD), controlDefault(PARAM_FAR_GEOMETRY_THRESHOLD)));
     params.supersampling = 2;
     params.is_headcase = headcase;
 
