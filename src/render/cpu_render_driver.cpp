@@ -47,14 +47,6 @@ void drawSelectSourceMessage(PF_EffectWorld& output) {
     for (const char* c = kText; *c != '\0'; ++c, x += 12) drawChar(output, x, y, *c, 255, 255, 255, 2);
 }
 
-// Whether the layer chosen as Rewrap Source is an Alembic footage layer.
-bool rewrapSourceIsAlembicFootage(PF_InData* in_data) {
-    std::vector<LayerInfo> layers;
-    const A_Time now{in_data->current_time, in_data->time_scale};
-    return GetSelectedLayer(in_data, now, kHostRewrapSource, layers) == PF_Err_NONE && !layers.empty() &&
-           IsAlembicFootageLayer(in_data, layers.front().layer);
-}
-
 struct AlembicFrame {
     AlembicScene scene;
     bool fileLoaded = false;  // a file was found and LoadScene ran
@@ -103,6 +95,13 @@ bool meshDrawable(const AlembicFrame& frame) {
 }
 
 }  // namespace
+
+bool rewrapSourceIsAlembicFootage(PF_InData* in_data) {
+    std::vector<LayerInfo> layers;
+    const A_Time now{in_data->current_time, in_data->time_scale};
+    return GetSelectedLayer(in_data, now, kHostRewrapSource, layers) == PF_Err_NONE && !layers.empty() &&
+           IsAlembicFootageLayer(in_data, layers.front().layer);
+}
 
 PF_Err Render(PF_InData* in_data, PF_OutData* out_data, PF_ParamDef* params[], PF_LayerDef* output) {
     if (in_data == nullptr || out_data == nullptr || params == nullptr || output == nullptr ||

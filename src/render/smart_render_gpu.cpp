@@ -8,6 +8,7 @@
 #include "gpu/vulkan_hybrid_renderer.h"
 #include "render/alembic_time.h"
 #include "render/apply_mask_alpha.h"
+#include "render/cpu_render_driver.h"
 #include "render/frame_camera.h"
 #include "render/host_calls.h"
 #include "render/masked_plate.h"
@@ -117,6 +118,8 @@ GpuBranchResult SmartRenderGpuBranch(SmartRenderFrame& frame) {
     } else if (frame.isRewrap) {
         traceSmartRender("-> RenderHybridRewrap");
         const PF_ParamDef* rewrapSource = frame.snapshot.get(PARAM_UV_SOURCE_LAYER);
+        // The CPU path tells the user what is wrong with a source it cannot draw from.
+        if (rewrapSourceIsAlembicFootage(frame.in_data)) return GpuBranchResult::Declined;
         if (layerHasPixels(rewrapSource)) {
             params.texture_width = rewrapSource->u.ld.width;
             params.texture_height = rewrapSource->u.ld.height;

@@ -164,6 +164,11 @@ INSTANTIATE_TEST_SUITE_P(
                     Case{kBlender, PixelFormat::Bits32, Mode::Wireframe, 0.45},
                     Case{kAnchor, PixelFormat::Bits8, Mode::Unwrap, 0.9999}, Case{kAnchor, PixelFormat::Bits32, Mode::Unwrap, 0.9999},
                     Case{kAnchor, PixelFormat::Bits8, Mode::Rewrap, 0.9999}, Case{kAnchor, PixelFormat::Bits32, Mode::Rewrap, 0.9999},
-                    Case{kAnchor, PixelFormat::Bits8, Mode::Wireframe, 0.6}));
+                    Case{kAnchor, PixelFormat::Bits8, Mode::Wireframe, 0.6}),
+    [](const testing::TestParamInfo<Case>& info) {
+        const Case& c = info.param;
+        return std::string(c.shot.name) + (c.format == PixelFormat::Bits8 ? "_8bit_" : "_float_") +
+               (c.mode == Mode::Unwrap ? "unwrap" : c.mode == Mode::Rewrap ? "rewrap" : "wireframe");
+    });
 
 }  // namespace

@@ -52,8 +52,11 @@ void main() {
     for (int k = 0; k < 3; ++k) {
         vec4 clip = ubo.projMatrix * (ubo.viewMatrix * vec4(v[k].pos_x, v[k].pos_y, v[k].pos_z, 1.0));
         vec3 ndc = clip.xyz / guardW(clip.w);
-        vec2 screen = vec2((ndc.x + 1.0) * 0.5 * float(ubo.compWidth) - float(ubo.outputOriginX),
-                           (-ndc.y + 1.0) * 0.5 * float(ubo.compHeight) - float(ubo.outputOriginY));
+        // Truncated in frame pixels before the origin is taken off, so a part of the frame draws
+        // exactly the pixels of the whole frame's lines that fall in it.
+        vec2 frame = vec2(truncSaturated((ndc.x + 1.0) * 0.5 * float(ubo.compWidth)),
+                          truncSaturated((-ndc.y + 1.0) * 0.5 * float(ubo.compHeight)));
+        vec2 screen = frame - vec2(float(ubo.outputOriginX), float(ubo.outputOriginY));
         if (!(abs(screen.x) <= ubo.extremeCoordThreshold && abs(screen.y) <= ubo.extremeCoordThreshold))
             return;  // also NaN
         p[k] = ivec2(clamp(screen, vec2(-limit), vec2(limit)));
