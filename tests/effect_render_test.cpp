@@ -12,7 +12,7 @@
 #include <sstream>
 
 #include "cpu/message_text.h"
-#include "host/param_indices.h"
+#include "params/controls.h"
 #include "platform/pf_errors.h"
 #include "support/effect_composition.h"
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "host/param_indices.h"
+#include "params/controls.h"
 #include "platform/pf_errors.h"
 #include "platform/suites.h"
 #include "scene/native/layer_selection.h"

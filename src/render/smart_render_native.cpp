@@ -5,8 +5,8 @@
 #include "cpu/message_text.h"
 #include "cpu/pixel_access.h"
 #include "render/host_calls.h"
-#include "render/input_detection.h"
-#include "render/param_values.h"
+#include "scene/source_detection.h"
+#include "params/param_values.h"
 
 namespace {
 
@@ -48,20 +48,20 @@ void darkenColour(PF_EffectWorld& world, float factor) {
 
 void SmartRenderNativeBranch(SmartRenderFrame& frame) {
     PF_InData* in_data = frame.in_data;
-    const int mode = popupValueAny(frame.snapshot.get(PARAM_MODE), 1);
+    const int mode = popupValueAny(frame.snapshot.get(PARAM_MODE), MODE_UNWRAP);
     const int style = frame.style;
 
     frame.recorded = hostFill(in_data, frame.output, PF_Pixel{0, 0, 0, 0});
-    if (frame.recorded == PF_Err_NONE && !(mode == 1 && style == 1))
+    if (frame.recorded == PF_Err_NONE && !(mode == MODE_UNWRAP && style == STYLE_PROJECTION))
         frame.recorded = hostCopy(in_data, frame.input, frame.output);
 
     // No composition-layer scene is built in this configuration: the solid list stays empty and
     // only the messages below can be drawn over the starting image.
-    if (style != 1) return;
+    if (style != STYLE_PROJECTION) return;
     frame.recorded = PF_Err_NONE;
 
     if (frame.inputType == static_cast<int32_t>(InputType::Unsupported)) {
-        if (mode == 2) return;
+        if (mode == MODE_REWRAP) return;
         darkenColour(*frame.output, 0.3f);
         static constexpr char kText[] = "Please select a 3D Solid or Alembic file";
         const int length = static_cast<int>(sizeof kText - 1);

@@ -11,6 +11,7 @@
 #include "hostsim/effect_library.h"
 #include "hostsim/host.h"
 #include "hostsim/project.h"
+#include "params/controls.h"
 #include "platform/pf_errors.h"
 
 namespace cli {
@@ -19,22 +20,22 @@ namespace fs = std::filesystem;
 
 // The effect's controls by host index (their place in the host's list), as projects store them.
 enum HostIndex : int {
-    kMode = 1,
-    k3DSource = 2,
-    kRewrapSource = 3,
-    kRendererStyle = 4,
-    kGeometryIndex = 6,
-    kFrameRateOverride = 7,
-    kFrameRate = 8,
-    kUvScaleX = 10,
-    kUvScaleY = 11,
-    kMaxRenderDistance = 14,
-    kScreenCoordThreshold = 15,
-    kFarGeometryThreshold = 16,
-    kFrameOffset = 18,
-    kFilmOffsetU = 19,
-    kFilmOffsetV = 20,
-    kRenderDevice = 21,
+    kMode = InternalToHostParamIndex(PARAM_MODE),
+    k3DSource = InternalToHostParamIndex(PARAM_3D_SOURCE),
+    kRewrapSource = InternalToHostParamIndex(PARAM_UV_SOURCE_LAYER),
+    kRendererStyle = InternalToHostParamIndex(PARAM_RENDERER_STYLE),
+    kGeometryIndex = InternalToHostParamIndex(PARAM_GEOMETRY_INDEX),
+    kFrameRateOverride = InternalToHostParamIndex(PARAM_FRAME_RATE_OVERRIDE),
+    kFrameRate = InternalToHostParamIndex(PARAM_FRAME_RATE),
+    kUvScaleX = InternalToHostParamIndex(PARAM_UV_SCALE_X),
+    kUvScaleY = InternalToHostParamIndex(PARAM_UV_SCALE_Y),
+    kMaxRenderDistance = InternalToHostParamIndex(PARAM_MAX_RENDER_DISTANCE),
+    kScreenCoordThreshold = InternalToHostParamIndex(PARAM_EXTREME_COORD_THRESHOLD),
+    kFarGeometryThreshold = InternalToHostParamIndex(PARAM_FAR_GEOMETRY_THRESHOLD),
+    kFrameOffset = InternalToHostParamIndex(PARAM_FRAME_OFFSET),
+    kFilmOffsetU = InternalToHostParamIndex(PARAM_FILM_OFFSET_U),
+    kFilmOffsetV = InternalToHostParamIndex(PARAM_FILM_OFFSET_V),
+    kRenderDevice = InternalToHostParamIndex(PARAM_RENDER_DEVICE),
 };
 
 std::string describeError(PF_Err err) {

@@ -6,7 +6,6 @@
 #include <cstdint>
 
 #include "platform/pf_in_data.h"
-#include "render/input_detection.h"
 #include "scene/alembic/scene_model.h"
 
 inline constexpr int kSequenceGeometryCapacity = 64;

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "platform/pf_errors.h"
-#include "render/input_detection.h"
+#include "scene/source_detection.h"
 #include "support/host_scene.h"
 
 namespace {

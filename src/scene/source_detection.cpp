@@ -1,4 +1,4 @@
-#include "render/input_detection.h"
+#include "scene/source_detection.h"
 
 #include <strings.h>
 #include <cstring>

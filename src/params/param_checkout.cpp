@@ -1,4 +1,4 @@
-#include "host/param_checkout.h"
+#include "params/param_checkout.h"
 
 #include "platform/pf_errors.h"
 

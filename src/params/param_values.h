@@ -6,7 +6,7 @@
 #include <cmath>
 #include <cstdint>
 
-#include "host/param_checkout.h"
+#include "params/param_checkout.h"
 #include "platform/pf_param.h"
 
 // The record of a checked-out parameter, or null when its checkout failed.

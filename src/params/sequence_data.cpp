@@ -1,8 +1,9 @@
-#include "host/sequence_data.h"
+#include "params/sequence_data.h"
 
 #include <cstring>
 
 #include "platform/pf_errors.h"
+#include "scene/source_detection.h"
 
 namespace {
 
