@@ -3,10 +3,10 @@
 #include <cstring>
 
 #include "cpu/message_text.h"
-#include "cpu/pixel_access.h"
+#include "params/param_values.h"
+#include "pixels/pixel_access.h"
 #include "render/host_calls.h"
 #include "scene/source_detection.h"
-#include "params/param_values.h"
 
 namespace {
 
