@@ -3,20 +3,6 @@
 #include <cmath>
 #include <cstring>
 
-uint8_t floatToChannel8(float v) {
-    const float s = v * 255.0f + 0.5f;
-    if (!(s > 0.0f)) return 0;
-    if (s >= 255.0f) return 255;
-    return static_cast<uint8_t>(s);
-}
-
-uint16_t floatToChannel16(float v) {
-    const float s = v * 32768.0f + 0.5f;
-    if (!(s > 0.0f)) return 0;
-    if (s >= 32768.0f) return 32768;
-    return static_cast<uint16_t>(s);
-}
-
 RGBA readPixel(const PF_EffectWorld& world, PixelFormat format, int x, int y) {
     const std::byte* p = pixelAddress(world, format, x, y);
     switch (format) {

@@ -21,8 +21,18 @@ inline float channelToFloat(uint8_t v) {
 inline float channelToFloat(uint16_t v) {
     return static_cast<float>(v) * (1.0f / 32768.0f);
 }
-uint8_t floatToChannel8(float v);
-uint16_t floatToChannel16(float v);
+inline uint8_t floatToChannel8(float v) {
+    const float s = v * 255.0f + 0.5f;
+    if (!(s > 0.0f)) return 0;
+    if (s >= 255.0f) return 255;
+    return static_cast<uint8_t>(s);
+}
+inline uint16_t floatToChannel16(float v) {
+    const float s = v * 32768.0f + 0.5f;
+    if (!(s > 0.0f)) return 0;
+    if (s >= 32768.0f) return 32768;
+    return static_cast<uint16_t>(s);
+}
 
 inline std::byte* pixelAddress(const PF_EffectWorld& world, PixelFormat format, int x, int y) {
     return static_cast<std::byte*>(world.data) + static_cast<ptrdiff_t>(y) * world.rowbytes +

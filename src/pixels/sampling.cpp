@@ -1,24 +1,5 @@
 #include "pixels/sampling.h"
 
-#include <cmath>
-
-#include "pixels/float_to_int.h"
-
-BilinearTaps bilinearTaps(float f, int size) {
-    // Beyond -1 or size both taps clamp to the same edge texel, so pulling f into that range
-    // changes no result and keeps the index arithmetic finite.
-    const float hi = static_cast<float>(size);
-    if (!(f >= -1.0f)) f = -1.0f;  // also NaN
-    if (f > hi) f = hi;
-    const float fl = std::floor(f);
-    const int i = floorToInt(fl);
-    BilinearTaps taps;
-    taps.t = f - fl;
-    taps.i0 = i < 0 ? 0 : (i > size - 1 ? size - 1 : i);
-    taps.i1 = i + 1 < 0 ? 0 : (i + 1 > size - 1 ? size - 1 : i + 1);
-    return taps;
-}
-
 RGBA sampleTextureBilinear(const PF_EffectWorld& world, PixelFormat format, float u, float v) {
     const BilinearTaps tx = bilinearTaps(static_cast<float>(world.width) * u - 0.5f, world.width);
     const BilinearTaps ty = bilinearTaps(static_cast<float>(world.height) * v - 0.5f, world.height);

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "cpu/fast_rewrap.h"
+#include "cpu/fast_unwrap.h"
 #include "cpu/message_text.h"
-#include "cpu/rewrap.h"
-#include "cpu/unwrap.h"
 #include "cpu/wireframe.h"
 #include "params/param_checkout.h"
 #include "params/param_values.h"
@@ -197,15 +197,15 @@ PF_Err Render(PF_InData* in_data, PF_OutData* out_data, PF_ParamDef* params[], P
     if (meshDrawable(frame) && inputType == InputType::Alembic) {
         const AlembicMesh& mesh = frame.scene.mesh;
         if (style == STYLE_PROJECTION && mode == MODE_UNWRAP) {
-            renderUVUnwrapped_generic(output, &input, mesh, matrices.view, matrices.projection, compWidth,
-                                      compHeight, 2, uvScaleX, uvScaleY, culling.maxDistance,
-                                      culling.coordThreshold, culling.farThreshold, in_data->output_origin_x,
-                                      in_data->output_origin_y);
+            renderUVUnwrapped_fast(output, &input, mesh, matrices.view, matrices.projection, compWidth,
+                                   compHeight, 2, uvScaleX, uvScaleY, culling.maxDistance,
+                                   culling.coordThreshold, culling.farThreshold, in_data->output_origin_x,
+                                   in_data->output_origin_y);
         } else if (style == STYLE_PROJECTION && mode == MODE_REWRAP) {
             if (rewrapSource != nullptr) {
-                renderUVRewrapped_generic(output, rewrapSource, mesh, matrices.view, matrices.projection,
-                                          compWidth, compHeight, uvScaleX, uvScaleY, in_data->output_origin_x,
-                                          in_data->output_origin_y);
+                renderUVRewrapped_fast(output, rewrapSource, mesh, matrices.view, matrices.projection,
+                                       compWidth, compHeight, uvScaleX, uvScaleY, in_data->output_origin_x,
+                                       in_data->output_origin_y);
             } else {
                 drawText(*output, output->width / 2 - 250, output->height / 2,
                          "Please select an Unwrapped Layer or Precomp for the Rewrap Source", 255, 255, 255,

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "drapeon/render_options.h"
-#include "drapeon/render_plan.h"
+#include "drapeon/sequence/render_plan.h"
 
 namespace cli {
 

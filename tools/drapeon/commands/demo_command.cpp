@@ -1,4 +1,4 @@
-#include "drapeon/demo_command.h"
+#include "drapeon/commands/demo_command.h"
 
 #include <algorithm>
 #include <cmath>
@@ -10,16 +10,16 @@
 
 #include <unistd.h>
 
-#include "drapeon/atomic_file.h"
 #include "drapeon/cli_error.h"
-#include "drapeon/demo_round_trip.h"
-#include "drapeon/demo_scene.h"
-#include "drapeon/demo_texture.h"
-#include "drapeon/image_compare.h"
-#include "drapeon/image_file.h"
+#include "drapeon/commands/render_command.h"
+#include "drapeon/demo/demo_round_trip.h"
+#include "drapeon/demo/demo_scene.h"
+#include "drapeon/demo/demo_texture.h"
+#include "drapeon/image_io/atomic_file.h"
+#include "drapeon/image_io/image_compare.h"
+#include "drapeon/image_io/image_file.h"
 #include "drapeon/option_parser.h"
-#include "drapeon/render_command.h"
-#include "drapeon/sequence_pattern.h"
+#include "drapeon/sequence/sequence_pattern.h"
 
 namespace cli {
 namespace {

@@ -1,4 +1,4 @@
-#include "drapeon/comp_time.h"
+#include "drapeon/sequence/comp_time.h"
 
 #include <cmath>
 #include <limits>

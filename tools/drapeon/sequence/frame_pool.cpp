@@ -1,4 +1,4 @@
-#include "drapeon/frame_pool.h"
+#include "drapeon/sequence/frame_pool.h"
 
 #include <algorithm>
 #include <atomic>

@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "drapeon/host_image.h"
+#include "drapeon/image_io/host_image.h"
 
 namespace cli {
 

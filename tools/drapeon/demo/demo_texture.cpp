@@ -1,4 +1,4 @@
-#include "drapeon/demo_texture.h"
+#include "drapeon/demo/demo_texture.h"
 
 #include <algorithm>
 #include <cmath>

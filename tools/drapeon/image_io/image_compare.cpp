@@ -1,4 +1,4 @@
-#include "drapeon/image_compare.h"
+#include "drapeon/image_io/image_compare.h"
 
 #include <cmath>
 #include <limits>

@@ -1,4 +1,4 @@
-#include "drapeon/frame_range.h"
+#include "drapeon/sequence/frame_range.h"
 
 #include <charconv>
 #include <set>

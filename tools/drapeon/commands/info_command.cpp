@@ -1,4 +1,4 @@
-#include "drapeon/info_command.h"
+#include "drapeon/commands/info_command.h"
 
 #include <cstdio>
 

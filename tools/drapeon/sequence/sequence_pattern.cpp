@@ -1,4 +1,4 @@
-#include "drapeon/sequence_pattern.h"
+#include "drapeon/sequence/sequence_pattern.h"
 
 #include <algorithm>
 #include <charconv>

@@ -1,4 +1,4 @@
-#include "drapeon/render_command.h"
+#include "drapeon/commands/render_command.h"
 
 #include <unistd.h>
 
@@ -12,9 +12,9 @@
 #include "drapeon/cli_error.h"
 #include "drapeon/effect_renderer.h"
 #include "drapeon/option_parser.h"
-#include "drapeon/render_execution.h"
 #include "drapeon/scene_summary.h"
 #include "drapeon/sequence/interruption.h"
+#include "drapeon/sequence/render_execution.h"
 
 namespace cli {
 

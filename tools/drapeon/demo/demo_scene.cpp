@@ -1,4 +1,4 @@
-#include "drapeon/demo_scene.h"
+#include "drapeon/demo/demo_scene.h"
 
 #include <Imath/ImathMatrix.h>
 #include <Imath/ImathVec.h>

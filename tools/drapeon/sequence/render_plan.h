@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "drapeon/comp_time.h"
-#include "drapeon/host_image.h"
+#include "drapeon/image_io/host_image.h"
 #include "drapeon/render_options.h"
+#include "drapeon/sequence/comp_time.h"
 
 namespace cli {
 

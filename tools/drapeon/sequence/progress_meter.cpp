@@ -1,4 +1,4 @@
-#include "drapeon/progress_meter.h"
+#include "drapeon/sequence/progress_meter.h"
 
 #include <cmath>
 

@@ -1,10 +1,10 @@
-#include "drapeon/render_execution.h"
+#include "drapeon/sequence/render_execution.h"
 
 #include <optional>
 
-#include "drapeon/atomic_file.h"
-#include "drapeon/frame_pool.h"
-#include "drapeon/image_file.h"
+#include "drapeon/image_io/atomic_file.h"
+#include "drapeon/image_io/image_file.h"
+#include "drapeon/sequence/frame_pool.h"
 #include "drapeon/sequence/interruption.h"
 
 namespace cli {

@@ -1,4 +1,4 @@
-#include "drapeon/render_plan.h"
+#include "drapeon/sequence/render_plan.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -6,10 +6,10 @@
 #include <system_error>
 
 #include "drapeon/cli_error.h"
-#include "drapeon/frame_range.h"
-#include "drapeon/image_file.h"
+#include "drapeon/image_io/image_file.h"
 #include "drapeon/sequence/frame_chunk.h"
-#include "drapeon/sequence_pattern.h"
+#include "drapeon/sequence/frame_range.h"
+#include "drapeon/sequence/sequence_pattern.h"
 
 namespace cli {
 namespace fs = std::filesystem;

@@ -1,10 +1,10 @@
-#include "drapeon/demo_round_trip.h"
+#include "drapeon/demo/demo_round_trip.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "drapeon/image_file.h"
-#include "drapeon/sequence_pattern.h"
+#include "drapeon/image_io/image_file.h"
+#include "drapeon/sequence/sequence_pattern.h"
 
 namespace cli {
 

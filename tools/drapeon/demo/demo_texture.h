@@ -2,7 +2,7 @@
 // quarter so that flips and turns show at a glance.
 #pragma once
 
-#include "drapeon/host_image.h"
+#include "drapeon/image_io/host_image.h"
 
 namespace cli {
 

@@ -1,4 +1,4 @@
-#include "drapeon/atomic_file.h"
+#include "drapeon/image_io/atomic_file.h"
 
 #include <fcntl.h>
 #include <signal.h>

@@ -1,4 +1,4 @@
-#include "drapeon/host_image.h"
+#include "drapeon/image_io/host_image.h"
 
 #include <cmath>
 #include <cstring>

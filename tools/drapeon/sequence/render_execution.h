@@ -2,9 +2,9 @@
 #pragma once
 
 #include "drapeon/frame_renderer.h"
-#include "drapeon/progress_meter.h"
 #include "drapeon/render_options.h"
-#include "drapeon/render_plan.h"
+#include "drapeon/sequence/progress_meter.h"
+#include "drapeon/sequence/render_plan.h"
 
 namespace cli {
 

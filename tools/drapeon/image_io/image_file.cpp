@@ -1,4 +1,4 @@
-#include "drapeon/image_file.h"
+#include "drapeon/image_io/image_file.h"
 
 #include <OpenImageIO/imageio.h>
 

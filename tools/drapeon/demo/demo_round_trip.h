@@ -4,8 +4,8 @@
 #include <functional>
 #include <string>
 
-#include "drapeon/host_image.h"
-#include "drapeon/image_compare.h"
+#include "drapeon/image_io/host_image.h"
+#include "drapeon/image_io/image_compare.h"
 
 namespace cli {
 
