@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "cpu/pixel_access.h"
+#include "pixels/pixel_access.h"
 #include "cpu/rewrap.h"
 #include "cpu/unwrap.h"
 #include "cpu/wireframe.h"

@@ -6,7 +6,7 @@
 #include <optional>
 #include <vector>
 
-#include "cpu/pixel_access.h"
+#include "pixels/pixel_access.h"
 #include "platform/pf_effect_world.h"
 
 // How the depth of a world is read from its row bytes. A: float from 16 bytes a pixel, 16-bit from 8,

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "gpu/kernel_interface.h"
-#include "scene/alembic/scene_model.h"
+#include "scene/scene_model.h"
 
 struct GpuMeshArrays {
     std::vector<Vertex> vertices;

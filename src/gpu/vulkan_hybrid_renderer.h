@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-#include "cpu/camera_matrices.h"
+#include "scene/camera_matrices.h"
 #include "gpu/kernel_interface.h"
 #include "platform/pf_effect_world.h"
 

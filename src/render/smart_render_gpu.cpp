@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "cpu/dizozoro.h"
+#include "scene/head_scan.h"
 #include "gpu/mesh_arrays.h"
 #include "gpu/vulkan_hybrid_renderer.h"
 #include "render/alembic_time.h"
