@@ -3,9 +3,9 @@
 #include <cstring>
 
 #include "cpu/message_text.h"
-#include "cpu/pixel_access.h"
 #include "params/controls.h"
 #include "params/param_values.h"
+#include "pixels/pixel_access.h"
 #include "render/host_calls.h"
 #include "render/native_frame.h"
 #include "scene/source_detection.h"
