@@ -34,6 +34,7 @@ std::vector<GpuDeviceInfo> ListVulkanDevices(std::string& error) {
         error = "the Vulkan loader could not create an instance";
         return devices;
     }
+    VulkanFunctions::keepDriverLoadedForLeakChecks();
     if (vk.loadInstance(instance)) {
         uint32_t count = 0;
         vk.vkEnumeratePhysicalDevices(instance, &count, nullptr);

@@ -110,6 +110,7 @@ int32_t VulkanContext::createDevice() {
         device = VK_NULL_HANDLE;
         return kFailed;
     }
+    VulkanFunctions::keepDriverLoadedForLeakChecks();
     if (!vk.loadDevice(device)) return kFailed;
     vk.vkGetDeviceQueue(device, static_cast<uint32_t>(queueFamilyIndex), 0, &computeQueue);
     return kOk;

@@ -15,6 +15,11 @@ void* findSymbol(void* library, const char* name) {
 }  // namespace
 #else
 #include <dlfcn.h>
+#include <link.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
 namespace {
 void* openLoader() {
     return dlopen("libvulkan.so.1", RTLD_NOW | RTLD_LOCAL);
@@ -26,6 +31,24 @@ void* findSymbol(void* library, const char* name) {
     return dlsym(library, name);
 }
 }  // namespace
+#endif
+
+#if defined(__SANITIZE_ADDRESS__) && !defined(_WIN32)
+void VulkanFunctions::keepDriverLoadedForLeakChecks() {
+    std::vector<std::string> names;
+    dl_iterate_phdr(
+        [](dl_phdr_info* info, size_t, void* out) {
+            const char* name = info->dlpi_name;
+            if (name != nullptr && (std::strstr(name, "vulkan") != nullptr || std::strstr(name, "VkLayer") != nullptr ||
+                                    std::strstr(name, "LLVM") != nullptr))
+                static_cast<std::vector<std::string>*>(out)->push_back(name);
+            return 0;
+        },
+        &names);
+    for (const std::string& name : names) dlopen(name.c_str(), RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+}
+#else
+void VulkanFunctions::keepDriverLoadedForLeakChecks() {}
 #endif
 
 VulkanFunctions::~VulkanFunctions() {

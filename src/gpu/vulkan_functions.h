@@ -78,6 +78,11 @@ struct VulkanFunctions {
     // Resolves the device-level functions; false when one is missing.
     bool loadDevice(VkDevice device);
 
+    // Under AddressSanitizer: keeps the loader, the driver and its layers loaded until the process
+    // ends, so the leak check sees the driver's process-lifetime allocations as reachable instead of
+    // reporting them as leaks of an unloaded library. Does nothing in other builds.
+    static void keepDriverLoadedForLeakChecks();
+
     void* library = nullptr;
     PFN_vkGetInstanceProcAddr vkGetInstanceProcAddr = nullptr;
     PFN_vkCreateInstance vkCreateInstance = nullptr;
