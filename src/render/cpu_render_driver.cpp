@@ -22,7 +22,7 @@
 #include "render/smart_render_context.h"
 #include "render/world_copy.h"
 #include "scene/alembic/geometry_catalogue_cache.h"
-#include "scene/alembic/scene_loading.h"
+#include "scene/alembic/scene_cache.h"
 #include "scene/native/layer_selection.h"
 
 namespace {
@@ -81,7 +81,7 @@ AlembicFrame loadAlembicFrame(PF_InData* in_data, PF_ParamDef* params[]) {
     request.time = alembicTime(seconds, compFps, offset, rate);
     request.geometryIndex = geometryIndex;
     request.geometryPath = geometryPath.empty() ? nullptr : geometryPath.c_str();
-    LoadScene(request, frame.scene);
+    LoadSceneCached(request, frame.scene);
     frame.fileLoaded = true;
     return frame;
 }
