@@ -33,7 +33,7 @@ Image croppedTo(const Image& image, const PF_Rect& rect) {
     if (image.empty() || rect.right <= rect.left || rect.bottom <= rect.top) return image;
     if (left == 0 && top == 0 && right == image.width() && bottom == image.height()) return image;
     Image crop(std::max(0, right - left), std::max(0, bottom - top), image.depth());
-    const size_t pixelBytes = static_cast<size_t>(image.depth() == 32 ? 16 : image.depth() == 16 ? 8 : 4);
+    const size_t pixelBytes = static_cast<size_t>(bytesPerPixel(image.depth()));
     for (int y = 0; y < crop.height(); ++y)
         std::memcpy(crop.data() + static_cast<size_t>(y) * crop.rowBytes(),
                     image.data() + static_cast<size_t>(top + y) * image.rowBytes() + left * pixelBytes,

@@ -12,14 +12,14 @@ namespace cli {
 void executeRender(const RenderOptions& options, const RenderPlan& plan, FrameRenderer& renderer,
                    ProgressMeter& progress) {
     // A still Rewrap Source is read once and shared by every frame.
-    std::optional<HostImage> stillSource;
+    std::optional<hostsim::Image> stillSource;
     if (!plan.jobs.empty() && !plan.jobs.front().rewrapPath.empty()) {
         const std::string& first = plan.jobs.front().rewrapPath;
         bool still = true;
         for (const FrameJob& job : plan.jobs) still = still && job.rewrapPath == first;
         if (still) stillSource = readImage(first, plan.depth);
     }
-    std::optional<HostImage> stillPlate;
+    std::optional<hostsim::Image> stillPlate;
     if (plan.jobs.size() > 1 && plan.jobs.front().platePath == plan.jobs.back().platePath)
         stillPlate = readImage(plan.jobs.front().platePath, plan.depth);
 
@@ -30,7 +30,7 @@ void executeRender(const RenderOptions& options, const RenderPlan& plan, FrameRe
     } finishProgress{progress};
     runFrames(static_cast<int>(plan.jobs.size()), options.threads, [&](int index) {
         const FrameJob& job = plan.jobs[static_cast<size_t>(index)];
-        HostImage plate, source;
+        hostsim::Image plate, source;
         FrameInputs inputs;
         if (stillPlate) {
             inputs.plate = &*stillPlate;
@@ -45,7 +45,7 @@ void executeRender(const RenderOptions& options, const RenderPlan& plan, FrameRe
             inputs.rewrapSource = &source;
         }
         inputs.compFrame = job.compFrame;
-        const HostImage result = renderer.render(inputs);
+        const hostsim::Image result = renderer.render(inputs);
         AtomicFile file(job.outPath, options.overwrite);
         file.write([&](const std::string& path) { writeImage(path, result); });
         file.commit();
