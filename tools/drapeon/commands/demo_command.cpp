@@ -67,7 +67,7 @@ int runDemoCommand(const std::vector<std::string>& args) {
         return 0;
     }
     if (parsed.positional.size() > 1)
-        throw UsageError("drapeon demo: give at most one folder (see drapeon demo --help)");
+        throw UsageError("give at most one folder (see drapeon demo --help)");
     const fs::path dir = parsed.positional.empty() ? fs::path("demo") : fs::path(parsed.positional[0]);
     DemoShotSize size;
     if (auto v = parsed.get("frames")) size.frames = readInt("--frames", *v, 1, 240);
