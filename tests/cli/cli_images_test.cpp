@@ -74,7 +74,7 @@ TEST(ImageFile, RoundTripsEveryDepth) {
         writeImage(dir / c.name, original);
         EXPECT_EQ(probeImage(dir / c.name).depth, c.depth) << c.name;
         const hostsim::Image back = readImage(dir / c.name);
-        ASSERT_EQ(back.depth(), c.depth) << c.name;
+        ASSERT_EQ(back.depth(), static_cast<int>(c.depth)) << c.name;
         for (int y = 0; y < 3; ++y) {
             for (int x = 0; x < 5; ++x) {
                 const hostsim::Color a = original.pixel(x, y), b = back.pixel(x, y);
