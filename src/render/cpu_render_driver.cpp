@@ -14,6 +14,7 @@
 #include "render/frame_camera.h"
 #include "render/frame_geometry.h"
 #include "render/host_calls.h"
+#include "render/native_frame.h"
 #include "render/smart_render_context.h"
 #include "render/world_copy.h"
 #include "scene/camera_matrices.h"
@@ -152,7 +153,7 @@ PF_Err Render(PF_InData* in_data, PF_OutData* out_data, PF_ParamDef* params[], P
         floatSliderValue(params[PARAM_FILM_OFFSET_V], controlDefault(PARAM_FILM_OFFSET_V)));
     const InputType inputType = DetectInputType(in_data, &params[PARAM_3D_SOURCE]->u.ld);
 
-    // A composition layer as 3D source: with no native scene to build, the frame shows the input.
+    // A composition layer as 3D source: held checked out while its scene is drawn.
     std::optional<CheckedOutParam> sourceLayer;
     if (inputType == InputType::Native || inputType == InputType::Unsupported) {
         sourceLayer.emplace(in_data, kHost3DSource, 0);
@@ -218,6 +219,25 @@ PF_Err Render(PF_InData* in_data, PF_OutData* out_data, PF_ParamDef* params[], P
         } else if (style == STYLE_WIREFRAME) {
             wireframeFrame(output, &input, mesh, settings);
         }
+    } else if (inputType == InputType::Native) {
+        // The same native frame as the smart render draws, so both commands give one picture.
+        NativeFrame native;
+        native.in_data = in_data;
+        native.mode = mode;
+        native.style = style;
+        native.input = &input;
+        native.output = output;
+        native.originX = in_data->output_origin_x;
+        native.originY = in_data->output_origin_y;
+        native.uv.scaleX = uvScaleX;
+        native.uv.scaleY = uvScaleY;
+        native.rewrapSource = layerHasPixels(params[PARAM_UV_SOURCE_LAYER]) ? params[PARAM_UV_SOURCE_LAYER]
+                              : rewrapLayer                                 ? held(*rewrapLayer)
+                                                                            : nullptr;
+        native.coordLimit = culling.coordThreshold;
+        const NativeFrameResult drawn = DrawNativeFrame(native);
+        if (!drawn.drawn) copyWorldBlock(input, *output);
+        if (recorded == PF_Err_NONE) recorded = drawn.error;
     } else {
         copyWorldBlock(input, *output);
     }
