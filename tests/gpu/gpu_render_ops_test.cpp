@@ -141,7 +141,9 @@ TEST_F(GpuTest, SixteenBitOutputRoundsAndFullWhiteIs32768) {
 }
 
 TEST_F(GpuTest, PaddedEightBitRowsStayInsideTheirRows) {
-    const QuadStack mesh = quadStack(1);
+    // One triangle: the two of a quad tie along their shared edge, and ties resolve in any order.
+    QuadStack mesh = quadStack(1);
+    mesh.triangles.pop_back();
     for (Op op : {Op::Unwrap, Op::Rewrap, Op::Wireframe}) {
         TestWorld in(40, 30, PixelFormat::Bits8, TestWorld::kPadded);
         paintRamps(in);
