@@ -1,5 +1,6 @@
 #include "drapeon/render_options.h"
 
+#include <cctype>
 #include <tuple>
 
 #include "drapeon/cli_error.h"
@@ -15,7 +16,12 @@ const std::vector<OptionSpec>& renderOptionSpecs() {
         {"fps", "FPS", "composition frame rate (default 24)"},
         {"start-frame", "N", "plate frame placed at composition time 0 (default: lowest frame on disk)"},
         {"time", "SECONDS", "composition time of a single-image plate, to the nearest frame (default 0)"},
-        {"mode", "unwrap|rewrap", "Mode (default unwrap)"},
+        {"mode", "unwrap|rewrap|stmap",
+         "Mode (default unwrap); stmap writes, per plate frame, a float EXR of the u and v each pixel "
+         "sees (R, G) and coverage (A), for Nuke's STMap or oiiotool --st_warp"},
+        {"unseen", "transparent|keep",
+         "unwrap texels the camera did not see (hidden, turned away, outside the frame): transparent "
+         "(default) or kept as the effect draws them"},
         {"style", "projection|wireframe", "Renderer Style (default projection)"},
         {"rewrap-source", "SEQ", "the UV texture that rewrap puts back on the mesh (rewrap mode)"},
         {"geometry-index", "N", "Geometry Index: 0 = all meshes combined, N = the N-th mesh (default 0)"},
@@ -91,9 +97,12 @@ RenderOptions readRenderOptions(const ParsedArgs& args) {
     o.quiet = args.has("quiet");
 
     EffectControls& c = o.controls;
-    if (auto v = args.get("mode"))
-        c.mode = readChoice("--mode", *v, {"unwrap", "rewrap"}) == "unwrap" ? EffectMode::Unwrap
-                                                                            : EffectMode::Rewrap;
+    if (auto v = args.get("mode")) {
+        const std::string mode = readChoice("--mode", *v, {"unwrap", "rewrap", "stmap"});
+        c.mode = mode == "rewrap" ? EffectMode::Rewrap : EffectMode::Unwrap;
+        o.stMap = mode == "stmap";
+    }
+    if (auto v = args.get("unseen")) o.keepUnseen = readChoice("--unseen", *v, {"transparent", "keep"}) == "keep";
     if (auto v = args.get("style"))
         c.style = readChoice("--style", *v, {"projection", "wireframe"}) == "projection"
                       ? RendererStyle::Projection
@@ -120,6 +129,16 @@ RenderOptions readRenderOptions(const ParsedArgs& args) {
         std::tie(c.filmOffsetU, c.filmOffsetV) = readNumberPair("--film-offset", *v, -1.0, 1.0, false);
 
     // Combinations that cannot mean what the user wants.
+    if (o.stMap) {
+        std::string extension = o.out.size() >= 4 ? o.out.substr(o.out.size() - 4) : o.out;
+        for (char& ch : extension) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+        if (extension != ".exr")
+            throw UsageError("--mode stmap writes float EXR files: name the output *.exr");
+        if (c.style != RendererStyle::Projection)
+            throw UsageError("--mode stmap draws no wireframe: leave out --style");
+    }
+    if (args.has("unseen") && (c.mode != EffectMode::Unwrap || c.style != RendererStyle::Projection || o.stMap))
+        throw UsageError("--unseen applies only to --mode unwrap with --style projection");
     if (o.geometryPath && args.has("geometry-index"))
         throw UsageError("give --geometry or --geometry-index, not both");
     const bool needsSource = c.mode == EffectMode::Rewrap && c.style == RendererStyle::Projection;

@@ -47,6 +47,8 @@ struct RenderOptions {
     bool skipExisting = false;        // frames whose output exists are left as they are
     std::optional<FrameChunk> chunk;  // only this part of the frames (a job-array task)
     bool quiet = false;
+    bool stMap = false;       // --mode stmap: ST maps of the plate frames instead of the effect's output
+    bool keepUnseen = false;  // --unseen keep: the unwrap as the effect draws it, unseen texels too
     EffectControls controls;
 };
 

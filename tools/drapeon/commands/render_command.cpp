@@ -15,6 +15,7 @@
 #include "drapeon/scene_summary.h"
 #include "drapeon/sequence/interruption.h"
 #include "drapeon/sequence/render_execution.h"
+#include "drapeon/surface/surface_renderers.h"
 
 namespace cli {
 
@@ -33,6 +34,19 @@ RenderPlan prepareRender(RenderOptions& options) {
     return planRender(options);
 }
 
+namespace {
+
+std::unique_ptr<FrameRenderer> makeRenderer(const RenderOptions& options, const RenderPlan& plan) {
+    if (options.stMap) return makeStMapRenderer(options, plan);
+    std::unique_ptr<FrameRenderer> effect = makeEffectRenderer(options, plan);
+    const EffectControls& c = options.controls;
+    if (c.mode == EffectMode::Unwrap && c.style == RendererStyle::Projection && !options.keepUnseen)
+        return makeSeenOnlyUnwrap(std::move(effect), options, plan);
+    return effect;
+}
+
+}  // namespace
+
 void renderShot(RenderOptions options, bool resumable) {
     const RenderPlan plan = prepareRender(options);
     const auto plural = [](size_t n) { return n == 1 ? "" : "s"; };
@@ -47,7 +61,7 @@ void renderShot(RenderOptions options, bool resumable) {
         return;
     }
 
-    std::unique_ptr<FrameRenderer> renderer = makeEffectRenderer(options, plan);
+    std::unique_ptr<FrameRenderer> renderer = makeRenderer(options, plan);
     const bool terminal = isatty(STDERR_FILENO) != 0;
     ProgressMeter progress(options.quiet ? nullptr : stderr, terminal, static_cast<int>(plan.jobs.size()),
                            "drapeon render");
