@@ -10,6 +10,7 @@
 
 #include "cpu/fast_rewrap.h"
 #include "cpu/fast_unwrap.h"
+#include "cpu/pixel_vector.h"
 #include "cpu/rewrap.h"
 #include "cpu/unwrap.h"
 #include "render/frame_camera.h"
@@ -127,6 +128,14 @@ Frame sceneFrame(const std::string& name, const std::string& path, float time, i
     f.width = f.inputWidth = width;
     f.height = f.inputHeight = height;
     return f;
+}
+
+TEST(FastRenderers, ReadEveryEightBitValueAsThePlainReader) {
+    for (int v = 0; v < 256; ++v) {
+        const uint8_t stored[4] = {static_cast<uint8_t>(v), 0, 255, static_cast<uint8_t>(255 - v)};
+        const PixelVec read = loadPixel<PixelFormat::Bits8>(reinterpret_cast<const std::byte*>(stored));
+        for (int c = 0; c < 4; ++c) EXPECT_EQ(read[c], channelToFloat(stored[c])) << v;
+    }
 }
 
 TEST(FastRenderers, MeasuredWorkloadMatchesThePlainRenderers) {

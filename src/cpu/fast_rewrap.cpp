@@ -9,6 +9,7 @@
 #include "cpu/dizozoro.h"
 #include "cpu/float_to_int.h"
 #include "cpu/pixel_vector_sampling.h"
+#include "cpu/rewrap.h"
 #include "cpu/row_bands.h"
 #include "cpu/sample_lanes.h"
 
@@ -141,18 +142,21 @@ void drawBand(PF_EffectWorld& output, const PF_EffectWorld& texture,
                 PixelVec sum{0, 0, 0, 0};
                 int n = 0;  // covered samples with texels
                 float nearest = kFarAway;
+                const PixelVec distance = w0 * c0.depth + w1 * c1.depth + w2 * c2.depth;
+                PixelVec U = w0 * c0.u + w1 * c1.u + w2 * c2.u;
+                PixelVec V = w0 * c0.v + w1 * c1.v + w2 * c2.v;
+                if (headcase) V = 1.0f - V;
+                U = U < 0.0f ? PixelVec{}
+                             : (U > 1.0f ? PixelVec{} + 1.0f : U);  // NaN stays NaN; the taps define it
+                V = V < 0.0f ? PixelVec{} : (V > 1.0f ? PixelVec{} + 1.0f : V);
+                const BilinearTaps4 tx = bilinearTaps4(texW * U - 0.5f, texture.width);
+                const BilinearTaps4 ty = bilinearTaps4(texH * V - 0.5f, texture.height);
                 for (int l = 0; l < 4; ++l) {
                     if (!inside[l]) continue;
-                    nearest = std::min(nearest, w0[l] * c0.depth + w1[l] * c1.depth + w2[l] * c2.depth);
-                    float U = w0[l] * c0.u + w1[l] * c1.u + w2[l] * c2.u;
-                    float V = w0[l] * c0.v + w1[l] * c1.v + w2[l] * c2.v;
-                    if (headcase) V = 1 - V;
-                    U = std::clamp(U, 0.0f, 1.0f);  // NaN stays NaN; the taps define it
-                    V = std::clamp(V, 0.0f, 1.0f);
-                    const BilinearTaps tx = bilinearTaps(texW * U - 0.5f, texture.width);
-                    const BilinearTaps ty = bilinearTaps(texH * V - 0.5f, texture.height);
+                    nearest = std::min(nearest, distance[l]);
                     PixelVec s;
-                    if (!sampleBilinearSmart<Tex>(texture, tx.i0, ty.i0, tx.i1, ty.i1, tx.t, ty.t, s))
+                    if (!sampleBilinearSmart<Tex>(texture, tx.i0[l], ty.i0[l], tx.i1[l], ty.i1[l], tx.t[l],
+                                                  ty.t[l], s))
                         continue;
                     ++n;
                     sum += s;
@@ -202,8 +206,10 @@ void renderUVRewrapped_fast(PF_EffectWorld* output, const PF_EffectWorld* textur
     const PixelFormat outFormat = detectFormat(*output, FormatRule::A);
     if (!worldHoldsFormat(*output, outFormat)) return;
     const PixelFormat texFormat = detectFormat(*texture, FormatRule::A);
-    if (!worldHoldsFormat(*texture, texFormat)) {
-        clearWorld(*output, outFormat);
+    if (!worldHoldsFormat(*texture, texFormat) || texture->width > kMaxLaneSamplingSize ||
+        texture->height > kMaxLaneSamplingSize) {
+        renderUVRewrapped_generic(output, texture, mesh, viewMatrix, projMatrix, compWidth, compHeight,
+                                  uvScaleX, uvScaleY, outputOriginX, outputOriginY);
         return;
     }
 

@@ -131,17 +131,15 @@ void drawBand(PF_EffectWorld& output, const PF_EffectWorld* input,
                     PixelVec w0, w1, w2;
                     const LaneMask inside = t.weights.at(fx + g.dx, fy + g.dy, w0, w1, w2) & g.used;
                     if (!anyLane(inside)) continue;
+                    const PixelVec distance = w0 * c0.distance + w1 * c1.distance + w2 * c2.distance;
                     for (int l = 0; l < 4; ++l) {
                         if (!inside[l]) continue;
                         ++n;
-                        nearest = std::min(nearest,
-                                           w0[l] * c0.distance + w1[l] * c1.distance + w2[l] * c2.distance);
-                        if (input != nullptr) {
-                            const float a = w0[l] * c0.a + w1[l] * c1.a + w2[l] * c2.a;
-                            const float b = w0[l] * c0.b + w1[l] * c1.b + w2[l] * c2.b;
-                            sum += sampleBilinear<F>(*input, a, b);
-                        }
+                        nearest = std::min(nearest, distance[l]);
                     }
+                    if (input != nullptr)
+                        addBilinearSamples<F>(*input, w0 * c0.a + w1 * c1.a + w2 * c2.a,
+                                              w0 * c0.b + w1 * c1.b + w2 * c2.b, inside, sum);
                 }
                 float& stored = depthRow[x];
                 if (n > 0 && stored > nearest) {  // on equal distance the first triangle keeps it
@@ -173,7 +171,8 @@ void renderUVUnwrapped_fast(PF_EffectWorld* output, const PF_EffectWorld* input,
     if (output == nullptr || !mesh.loaded) return;
     const PixelFormat format = detectFormat(*output, FormatRule::A);
     if (!worldHoldsFormat(*output, format)) return;
-    if (supersampling <= 0 || supersampling > kMaxSamplesPerSide) {
+    if (supersampling <= 0 || supersampling > kMaxSamplesPerSide ||
+        (input != nullptr && (input->width > kMaxLaneSamplingSize || input->height > kMaxLaneSamplingSize))) {
         renderUVUnwrapped_generic(output, input, mesh, viewMatrix, projMatrix, compWidth, compHeight,
                                   supersampling, uvScaleX, uvScaleY, maxRenderDistance, extremeCoordThreshold,
                                   farGeometryThreshold, outputOriginX, outputOriginY);

@@ -6,7 +6,6 @@
 // results to the bit while doing four channels, or four samples, at a time.
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <cstring>
 
@@ -19,20 +18,18 @@ inline bool anyLane(LaneMask m) {
     return (m[0] | m[1] | m[2] | m[3]) != 0;
 }
 
-// Every 8-bit channel value as the plain reader converts it (a division, so a table keeps it exact).
-inline const std::array<float, 256> kChannel8ToFloat = [] {
-    std::array<float, 256> table{};
-    for (int v = 0; v < 256; ++v) table[static_cast<size_t>(v)] = channelToFloat(static_cast<uint8_t>(v));
-    return table;
-}();
-
 template <PixelFormat F>
 inline PixelVec loadPixel(const std::byte* p) {
     if constexpr (F == PixelFormat::Bits8) {
         uint8_t c[4];
         std::memcpy(c, p, sizeof c);
-        return PixelVec{kChannel8ToFloat[c[0]], kChannel8ToFloat[c[1]], kChannel8ToFloat[c[2]],
-                        kChannel8ToFloat[c[3]]};
+        // channelToFloat divides by 255 in float. The product with 1/255 in double, rounded to float,
+        // is the same number for every byte (v / 255 repeats v's bits, so it never lies near enough
+        // to a rounding boundary for the double's error to matter; a test checks all 256) and keeps
+        // the slow divider free.
+        using Double4 = double __attribute__((vector_size(32)));
+        const Double4 wide = __builtin_convertvector((LaneMask{c[0], c[1], c[2], c[3]}), Double4);
+        return __builtin_convertvector(wide * (1.0 / 255.0), PixelVec);
     } else if constexpr (F == PixelFormat::Bits16) {
         uint16_t c[4];
         std::memcpy(c, p, sizeof c);

@@ -1,21 +1,58 @@
-// The two bilinear samplers on PixelVecs, inlined and specialised for one pixel format: the same
-// arithmetic as sampleTextureBilinear and sampleBilinearSmart, term by term and in the same order.
+// The two bilinear samplers, specialised for one pixel format and for four samples at a time: the
+// same arithmetic as bilinearTaps, sampleTextureBilinear and sampleBilinearSmart, term by term and
+// in the same order, so every sample's value is the plain renderers' to the bit.
 #pragma once
 
 #include "cpu/pixel_vector.h"
 
-// Plain bilinear read at normalised (u, v); outside the image the edge texels repeat.
+// Above this size a float no longer holds every texel position exactly, and the lane-wise floor
+// below would differ from the plain one; such images go through the plain renderers.
+inline constexpr int kMaxLaneSamplingSize = 1 << 24;
+
+// bilinearTaps for four positions: f pulled into -1 ... size (NaN to -1), floored, the fraction
+// taken before the two indices are clamped into the image.
+struct BilinearTaps4 {
+    LaneMask i0, i1;
+    PixelVec t;
+};
+
+inline BilinearTaps4 bilinearTaps4(PixelVec f, int size) {
+    const PixelVec low = PixelVec{} - 1.0f, high = PixelVec{} + static_cast<float>(size);
+    f = f >= -1.0f ? f : low;  // also NaN
+    f = f > high ? high : f;
+    // Floor: truncation, one less where that went up (f < 0). Exact for |f| <= kMaxLaneSamplingSize.
+    LaneMask i = __builtin_convertvector(f, LaneMask);
+    PixelVec fl = __builtin_convertvector(i, PixelVec);
+    const LaneMask up = fl > f;
+    i += up;  // true lanes are -1
+    fl = __builtin_convertvector(i, PixelVec);
+    const LaneMask last = LaneMask{} + (size - 1);
+    BilinearTaps4 taps;
+    taps.t = f - fl;
+    taps.i0 = i < 0 ? LaneMask{} : (i > last ? last : i);
+    const LaneMask next = i + 1;
+    taps.i1 = next < 0 ? LaneMask{} : (next > last ? last : next);
+    return taps;
+}
+
+// Adds the plain bilinear read at normalised (u, v) of every lane in `lanes` to `sum`, lane by
+// lane in order. Outside the image the edge texels repeat.
 template <PixelFormat F>
-inline PixelVec sampleBilinear(const PF_EffectWorld& world, float u, float v) {
-    const BilinearTaps tx = bilinearTaps(static_cast<float>(world.width) * u - 0.5f, world.width);
-    const BilinearTaps ty = bilinearTaps(static_cast<float>(world.height) * v - 0.5f, world.height);
-    const PixelVec p00 = loadPixel<F>(world, tx.i0, ty.i0);
-    const PixelVec p10 = loadPixel<F>(world, tx.i1, ty.i0);
-    const PixelVec p01 = loadPixel<F>(world, tx.i0, ty.i1);
-    const PixelVec p11 = loadPixel<F>(world, tx.i1, ty.i1);
-    const float w00 = (1 - tx.t) * (1 - ty.t), w10 = tx.t * (1 - ty.t);
-    const float w01 = (1 - tx.t) * ty.t, w11 = tx.t * ty.t;
-    return w00 * p00 + w10 * p10 + w01 * p01 + w11 * p11;
+inline void addBilinearSamples(const PF_EffectWorld& world, PixelVec u, PixelVec v, LaneMask lanes,
+                               PixelVec& sum) {
+    const BilinearTaps4 tx = bilinearTaps4(static_cast<float>(world.width) * u - 0.5f, world.width);
+    const BilinearTaps4 ty = bilinearTaps4(static_cast<float>(world.height) * v - 0.5f, world.height);
+    const PixelVec w00 = (1.0f - tx.t) * (1.0f - ty.t), w10 = tx.t * (1.0f - ty.t);
+    const PixelVec w01 = (1.0f - tx.t) * ty.t, w11 = tx.t * ty.t;
+    for (int l = 0; l < 4; ++l) {
+        if (!lanes[l]) continue;
+        const std::byte* row0 = pixelAddress(world, F, 0, ty.i0[l]);
+        const std::byte* row1 = pixelAddress(world, F, 0, ty.i1[l]);
+        const ptrdiff_t x0 = static_cast<ptrdiff_t>(tx.i0[l]) * bytesPerPixel(F);
+        const ptrdiff_t x1 = static_cast<ptrdiff_t>(tx.i1[l]) * bytesPerPixel(F);
+        sum += w00[l] * loadPixel<F>(row0 + x0) + w10[l] * loadPixel<F>(row0 + x1) +
+               w01[l] * loadPixel<F>(row1 + x0) + w11[l] * loadPixel<F>(row1 + x1);
+    }
 }
 
 // Bilinear read of four given texels leaving out black ones (red, green and blue all <= 0.01),
