@@ -114,3 +114,23 @@ TEST(NativeRender, RewrapOfThePaintGivesBackTheFilmedCard) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(NativeRender, DeepPixelsUnwrapAndRewrapAlike) {
+    for (const int depth : {16, 32}) {
+        CardShot shot(depth);
+        kMoves[1].apply(shot);
+        shot.filmPlate();
+        const FrameResult unwrap = shot.render(MODE_UNWRAP, STYLE_PROJECTION);
+        ASSERT_EQ(unwrap.renderResult, PF_Err_NONE);
+        EXPECT_EQ(unwrap.output.depth(), depth);
+        EXPECT_LT(unwrapAgreement(shot, unwrap.output).meanError, 0.025) << depth;
+        const Image expected = testing_support::rayCastCard(*shot.camera, *shot.card, 0, shot.paint, CardShot::kWidth,
+                                                            CardShot::kHeight, 32, Color{0, 0, 0, 0}, 4);
+        const FrameResult rewrap = shot.render(MODE_REWRAP, STYLE_PROJECTION);
+        EXPECT_LT(meanColourDifference(rewrap.output, expected), 0.003) << depth;
+    }
+}
+
+}  // namespace

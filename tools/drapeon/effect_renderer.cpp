@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "drapeon/cli_error.h"
+#include "drapeon/comp/comp_file.h"
 #include "hostsim/effect_library.h"
 #include "hostsim/host.h"
 #include "hostsim/project.h"
@@ -168,11 +169,18 @@ class EffectRenderer : public FrameRenderer {
         slot.plate = &project_.addFootage(fs::absolute(o.plate, ec).string(), plan_.width, plan_.height);
         slot.plate->name = plateName;
         hostsim::Layer& plateLayer = project_.addLayer(comp, *slot.plate);
-        // An imported .abc is footage too; the effect reads the file behind the layer chosen as 3D Source.
-        hostsim::Item& scene =
-            project_.addFootage(fs::absolute(o.scene, ec).string(), plan_.width, plan_.height);
-        scene.name = fs::path(o.scene).filename().string();
-        hostsim::Layer& sceneLayer = project_.addLayer(comp, scene);
+        hostsim::Layer* sceneLayer = nullptr;
+        if (o.comp) {
+            // The described layers, with the solid chosen as 3D Source.
+            sceneLayer = &addCompLayers(project_, comp, readCompFile(*o.comp));
+        } else {
+            // An imported .abc is footage too; the effect reads the file behind the layer chosen as 3D
+            // Source.
+            hostsim::Item& scene =
+                project_.addFootage(fs::absolute(o.scene, ec).string(), plan_.width, plan_.height);
+            scene.name = fs::path(o.scene).filename().string();
+            sceneLayer = &project_.addLayer(comp, scene);
+        }
         hostsim::Layer* sourceLayer = nullptr;
         if (o.rewrapSource) {
             slot.source = &project_.addFootage(fs::absolute(*o.rewrapSource, ec).string(), 1, 1);
@@ -186,7 +194,7 @@ class EffectRenderer : public FrameRenderer {
         slot.instance = &fx;
         const EffectControls& c = o.controls;
         fx.setValue(kMode, static_cast<double>(c.mode));
-        fx.setLayer(k3DSource, &sceneLayer);
+        fx.setLayer(k3DSource, sceneLayer);
         fx.setLayer(kRewrapSource, sourceLayer);
         fx.setValue(kRendererStyle, static_cast<double>(c.style));
         fx.setValue(kGeometryIndex, c.geometryIndex);

@@ -32,7 +32,8 @@ struct EffectControls {
 };
 
 struct RenderOptions {
-    std::string scene;                        // .abc file
+    std::string scene;                        // .abc file (or empty with a composition file)
+    std::optional<std::string> comp;          // a composition file (.json) instead of a scene
     std::string plate;                        // image or sequence pattern
     std::string out;                          // image or sequence pattern
     std::optional<std::string> rewrapSource;  // image or sequence pattern

@@ -10,6 +10,7 @@
 #include <optional>
 
 #include "drapeon/cli_error.h"
+#include "drapeon/comp/comp_file.h"
 #include "drapeon/effect_renderer.h"
 #include "drapeon/option_parser.h"
 #include "drapeon/scene_summary.h"
@@ -20,6 +21,16 @@
 namespace cli {
 
 RenderPlan prepareRender(RenderOptions& options) {
+    if (options.comp) {
+        const CompDescription comp = readCompFile(*options.comp);
+        options.fps = comp.fps;
+        RenderPlan plan = planRender(options);
+        if (plan.width != comp.width || plan.height != comp.height)
+            throw CliError(*options.comp + ": the composition is " + std::to_string(comp.width) + " x " +
+                           std::to_string(comp.height) + " but the plate is " + std::to_string(plan.width) +
+                           " x " + std::to_string(plan.height));
+        return plan;
+    }
     const SceneSummary scene = summarizeScene(options.scene);
     // The effect knows an Alembic layer by its file name, so a scene under another name would be
     // silently ignored: refuse it here instead.

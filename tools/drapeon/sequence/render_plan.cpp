@@ -148,7 +148,8 @@ RenderPlan planRender(const RenderOptions& o) {
         inputs.insert(sameFileKey(job.platePath));
         if (!job.rewrapPath.empty()) inputs.insert(sameFileKey(job.rewrapPath));
     }
-    inputs.insert(sameFileKey(o.scene));
+    if (!o.scene.empty()) inputs.insert(sameFileKey(o.scene));
+    if (o.comp) inputs.insert(sameFileKey(*o.comp));
     if (o.chunk) {
         const auto [first, last] = chunkBounds(plan.jobs.size(), *o.chunk);
         plan.jobs = std::vector<FrameJob>(plan.jobs.begin() + static_cast<std::ptrdiff_t>(first),
