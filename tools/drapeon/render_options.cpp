@@ -148,6 +148,7 @@ RenderOptions readRenderOptions(const ParsedArgs& args) {
             throw UsageError("--mode stmap writes float EXR files: name the output *.exr");
         if (c.style != RendererStyle::Projection)
             throw UsageError("--mode stmap draws no wireframe: leave out --style");
+        if (o.comp) throw UsageError("--mode stmap needs an Alembic --scene, not --comp");
     }
     if (args.has("unseen") && (c.mode != EffectMode::Unwrap || c.style != RendererStyle::Projection || o.stMap))
         throw UsageError("--unseen applies only to --mode unwrap with --style projection");

@@ -51,6 +51,9 @@ std::unique_ptr<FrameRenderer> makeRenderer(const RenderOptions& options, const 
     if (options.stMap) return makeStMapRenderer(options, plan);
     std::unique_ptr<FrameRenderer> effect = makeEffectRenderer(options, plan);
     const EffectControls& c = options.controls;
+    // A composition's solid is placed by the host's own camera model, which the tool's projection
+    // does not follow: its unwrap stays as the effect draws it.
+    if (options.comp) return effect;
     if (c.mode == EffectMode::Unwrap && c.style == RendererStyle::Projection && !options.keepUnseen)
         return makeSeenOnlyUnwrap(std::move(effect), options, plan);
     return effect;
