@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "cpu/font.h"
-#include "cpu/pixel_access.h"
+#include "pixels/pixel_access.h"
 
 namespace {
 

@@ -6,24 +6,23 @@
 #include <string>
 #include <vector>
 
-#include "cpu/camera_matrices.h"
-#include "cpu/dizozoro.h"
 #include "cpu/fast_rewrap.h"
 #include "cpu/fast_unwrap.h"
 #include "cpu/message_text.h"
 #include "cpu/wireframe.h"
 #include "params/param_checkout.h"
+#include "params/param_values.h"
 #include "render/alembic_time.h"
 #include "render/frame_camera.h"
 #include "render/frame_geometry.h"
 #include "render/host_calls.h"
-#include "scene/source_detection.h"
-#include "params/param_values.h"
 #include "render/smart_render_context.h"
 #include "render/world_copy.h"
-#include "scene/alembic/geometry_catalogue_cache.h"
-#include "scene/alembic/scene_loading.h"
+#include "scene/camera_matrices.h"
+#include "scene/head_scan.h"
 #include "scene/native/layer_selection.h"
+#include "scene/scene_frame.h"
+#include "scene/source_detection.h"
 
 namespace {
 
@@ -55,49 +54,41 @@ bool rewrapSourceIsAlembicFootage(PF_InData* in_data) {
            IsAlembicFootageLayer(in_data, layers.front().layer);
 }
 
-struct AlembicFrame {
-    AlembicScene scene;
-    bool fileLoaded = false;  // a file was found and LoadScene ran
-};
-
-// Finds the scene file behind the composition and loads mesh and camera at the mapped time.
-AlembicFrame loadAlembicFrame(PF_InData* in_data, PF_ParamDef* params[]) {
-    AlembicFrame frame;
+// The frame's scene: for an Alembic source, the file behind the composition at the mapped time.
+SceneFrame loadFrameScene(PF_InData* in_data, PF_ParamDef* params[], InputType inputType) {
+    if (inputType != InputType::Alembic) return {};
     char path[kPathBufferSize] = {};
-    if (!GetLayerSourcePath(in_data, &params[PARAM_3D_SOURCE]->u.ld, path, sizeof path)) return frame;
+    if (!GetLayerSourcePath(in_data, &params[PARAM_3D_SOURCE]->u.ld, path, sizeof path)) return {};
 
     const float compFps = compositionFrameRate(in_data->time_scale, in_data->time_step);
     float rate = compFps;
     if (checkboxChecked(params[PARAM_FRAME_RATE_OVERRIDE]))
         rate = static_cast<float>(floatSliderValue(params[PARAM_FRAME_RATE], compFps));
-    const float offset = static_cast<float>(floatSliderValue(params[PARAM_FRAME_OFFSET], controlDefault(PARAM_FRAME_OFFSET)));
+    const float offset =
+        static_cast<float>(floatSliderValue(params[PARAM_FRAME_OFFSET], controlDefault(PARAM_FRAME_OFFSET)));
     const float seconds = compositionSeconds(in_data->current_time, in_data->time_scale);
 
-    const int32_t geometryIndex = truncatedIndex(floatSliderValueAny(params[PARAM_GEOMETRY_INDEX], controlDefault(PARAM_GEOMETRY_INDEX)));
-    const std::string geometryPath = GeometryCatalogueCache_GeometryPath(path, geometryIndex);
-
-    SceneRequest request;
-    request.filePath = path;
-    request.time = alembicTime(seconds, compFps, offset, rate);
-    request.geometryIndex = geometryIndex;
-    request.geometryPath = geometryPath.empty() ? nullptr : geometryPath.c_str();
-    LoadScene(request, frame.scene);
-    frame.fileLoaded = true;
-    return frame;
+    SceneSource source;
+    source.type = InputType::Alembic;
+    source.archivePath = path;
+    source.geometryIndex = truncatedIndex(
+        floatSliderValueAny(params[PARAM_GEOMETRY_INDEX], controlDefault(PARAM_GEOMETRY_INDEX)));
+    return loadSceneFrame(source, alembicTime(seconds, compFps, offset, rate));
 }
 
 struct Culling {
     float maxDistance, coordThreshold, farThreshold;
 };
 Culling cullingValues(PF_ParamDef* params[]) {
-    return {static_cast<float>(floatSliderValueAny(params[PARAM_MAX_RENDER_DISTANCE], controlDefault(PARAM_MAX_RENDER_DISTANCE))),
+    return {static_cast<float>(floatSliderValueAny(params[PARAM_MAX_RENDER_DISTANCE],
+                                                   controlDefault(PARAM_MAX_RENDER_DISTANCE))),
             static_cast<float>(floatSliderValueAny(params[PARAM_EXTREME_COORD_THRESHOLD],
-                                                               controlDefault(PARAM_EXTREME_COORD_THRESHOLD))),
+                                                   controlDefault(PARAM_EXTREME_COORD_THRESHOLD))),
             static_cast<float>(floatSliderValueAny(params[PARAM_FAR_GEOMETRY_THRESHOLD],
-                                                               controlDefault(PARAM_FAR_GEOMETRY_THRESHOLD)))};
+                                                   controlDefault(PARAM_FAR_GEOMETRY_THRESHOLD)))};
 }
 
-bool meshDrawable(const AlembicFrame& frame) {
+bool meshDrawable(const SceneFrame& frame) {
     const AlembicMesh& mesh = frame.scene.mesh;
     return frame.fileLoaded && mesh.loaded && !mesh.vertices.empty() && !mesh.triangles.empty();
 }
@@ -139,8 +130,10 @@ PF_Err Render(PF_InData* in_data, PF_OutData* out_data, PF_ParamDef* params[], P
     if (!(mode == MODE_UNWRAP && style == STYLE_PROJECTION))
         copyRowStarts(input, *output, in_data->output_origin_x, in_data->output_origin_y);
 
-    const float filmU = static_cast<float>(floatSliderValue(params[PARAM_FILM_OFFSET_U], controlDefault(PARAM_FILM_OFFSET_U)));
-    const float filmV = static_cast<float>(floatSliderValue(params[PARAM_FILM_OFFSET_V], controlDefault(PARAM_FILM_OFFSET_V)));
+    const float filmU = static_cast<float>(
+        floatSliderValue(params[PARAM_FILM_OFFSET_U], controlDefault(PARAM_FILM_OFFSET_U)));
+    const float filmV = static_cast<float>(
+        floatSliderValue(params[PARAM_FILM_OFFSET_V], controlDefault(PARAM_FILM_OFFSET_V)));
     const InputType inputType = DetectInputType(in_data, &params[PARAM_3D_SOURCE]->u.ld);
 
     // A composition layer as 3D source: with no native scene to build, the frame shows the input.
@@ -150,8 +143,7 @@ PF_Err Render(PF_InData* in_data, PF_OutData* out_data, PF_ParamDef* params[], P
         recorded = sourceLayer->error();
     }
 
-    AlembicFrame frame;
-    if (inputType == InputType::Alembic) frame = loadAlembicFrame(in_data, params);
+    const SceneFrame frame = loadFrameScene(in_data, params, inputType);
 
     // Camera, view and projection.
     const bool useAlembicCamera = frame.fileLoaded && frame.scene.camera.valid;
@@ -196,8 +188,10 @@ PF_Err Render(PF_InData* in_data, PF_OutData* out_data, PF_ParamDef* params[], P
     // Local comp size: the frame at the current downsampling.
     const int compWidth = downsampledSize(in_data->width, in_data->downsample_x);
     const int compHeight = downsampledSize(in_data->height, in_data->downsample_y);
-    const float uvScaleX = static_cast<float>(floatSliderValueAny(params[PARAM_UV_SCALE_X], controlDefault(PARAM_UV_SCALE_X)));
-    const float uvScaleY = static_cast<float>(floatSliderValueAny(params[PARAM_UV_SCALE_Y], controlDefault(PARAM_UV_SCALE_Y)));
+    const float uvScaleX =
+        static_cast<float>(floatSliderValueAny(params[PARAM_UV_SCALE_X], controlDefault(PARAM_UV_SCALE_X)));
+    const float uvScaleY =
+        static_cast<float>(floatSliderValueAny(params[PARAM_UV_SCALE_Y], controlDefault(PARAM_UV_SCALE_Y)));
     const Culling culling = cullingValues(params);
 
     if (meshDrawable(frame) && inputType == InputType::Alembic) {

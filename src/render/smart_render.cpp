@@ -4,18 +4,18 @@
 #include <vector>
 
 #include "cpu/message_text.h"
+#include "params/param_values.h"
 #include "params/sequence_data.h"
 #include "render/apply_mask_alpha.h"
 #include "render/cpu_render_driver.h"
 #include "render/host_calls.h"
-#include "scene/source_detection.h"
 #include "render/masked_plate.h"
-#include "params/param_values.h"
 #include "render/smart_render_context.h"
 #include "render/smart_render_frame.h"
 #include "render/smart_render_gpu.h"
 #include "render/smart_render_native.h"
 #include "render/trace_log.h"
+#include "scene/source_detection.h"
 
 namespace {
 
@@ -51,9 +51,10 @@ void renderAlembicOnCpu(SmartRenderFrame& frame) {
     std::vector<std::byte> plateStorage;
     PF_ParamDef inputLayer{};
     inputLayer.param_type = PF_Param_LAYER;
-    inputLayer.u.ld = unwrapProjection && maskedHasPixels(frame)
-                          ? maskedPlate(*frame.input, *frame.masked, frame.maskLeft, frame.maskTop, plateStorage)
-                          : *frame.input;
+    inputLayer.u.ld =
+        unwrapProjection && maskedHasPixels(frame)
+            ? maskedPlate(*frame.input, *frame.masked, frame.maskLeft, frame.maskTop, plateStorage)
+            : *frame.input;
     list[PARAM_INPUT] = &inputLayer;
 
     PF_ParamDef maskedLayer{};
@@ -157,8 +158,8 @@ PF_Err SmartRender(PF_InData* in_data, PF_OutData* out_data, PF_SmartRenderExtra
         PF_ParamDef* modeParam = frame.snapshot.get(PARAM_MODE);
         frame.mode = popupValue(modeParam, MODE_UNWRAP);
         frame.style = popupValueAny(frame.snapshot.get(PARAM_RENDERER_STYLE), STYLE_PROJECTION);
-        frame.isRewrap =
-            modeParam != nullptr && modeParam->param_type == PF_Param_POPUP && modeParam->u.pd.value == MODE_REWRAP;
+        frame.isRewrap = modeParam != nullptr && modeParam->param_type == PF_Param_POPUP &&
+                         modeParam->u.pd.value == MODE_REWRAP;
 
         PF_ParamDef* source = frame.snapshot.get(PARAM_3D_SOURCE);
         if (frame.handoff != nullptr && frame.handoff->inputType != 0)
