@@ -38,14 +38,6 @@ bool validInput(const PF_ParamDef* input) {
     return layerHasPixels(input) && input->u.ld.width > 0 && input->u.ld.height > 0;
 }
 
-// "Please Select 3D Source", one character at a time, 12 pixels apart.
-void drawSelectSourceMessage(PF_EffectWorld& output) {
-    static constexpr char kText[] = "Please Select 3D Source";
-    int x = output.width / 2 - 100;
-    const int y = output.height / 2;
-    for (const char* c = kText; *c != '\0'; ++c, x += 12) drawChar(output, x, y, *c, 255, 255, 255, 2);
-}
-
 // Whether the layer chosen as Rewrap Source is an Alembic footage layer.
 bool rewrapSourceIsAlembicFootage(PF_InData* in_data) {
     std::vector<LayerInfo> layers;

@@ -32,12 +32,9 @@ void storeCachedInputType(PF_InData* in_data, int32_t inputType) {
 }
 
 // The 3D Source is absent: the input is shown with a request to choose one.
-void drawSelectSourceMessage(SmartRenderFrame& frame) {
+void showSelectSourceMessage(SmartRenderFrame& frame) {
     hostCopy(frame.in_data, frame.input, frame.output);
-    static constexpr char kText[] = "Please Select 3D Source";
-    int x = frame.output->width / 2 - 100;
-    const int y = frame.output->height / 2;
-    for (const char* c = kText; *c != '\0'; ++c, x += 12) drawChar(*frame.output, x, y, *c, 255, 255, 255, 2);
+    drawSelectSourceMessage(*frame.output);
 }
 
 // The Alembic frame on the CPU: the CPU driver with the snapshot, then the layer's masks.
@@ -73,6 +70,13 @@ void renderAlembicOnCpu(SmartRenderFrame& frame) {
     if (maskedHasPixels(frame) && !unwrapProjection)
         ApplyMaskAlpha(frame.output, frame.masked, frame.maskLeft, frame.maskTop,
                        frame.in_data->output_origin_x, frame.in_data->output_origin_y);
+}
+
+// The one place that picks the device for an Alembic frame: the GPU branch when it renders the frame
+// (the user chose it and a renderer is available), else the CPU.
+void renderAlembicFrame(SmartRenderFrame& frame) {
+    if (SmartRenderGpuBranch(frame) == GpuBranchResult::Rendered) return;
+    renderAlembicOnCpu(frame);
 }
 
 }  // namespace
@@ -169,9 +173,9 @@ PF_Err SmartRender(PF_InData* in_data, PF_OutData* out_data, PF_SmartRenderExtra
         storeCachedInputType(in_data, frame.inputType);
 
         if (frame.inputType == static_cast<int32_t>(InputType::Alembic)) {
-            if (SmartRenderGpuBranch(frame) != GpuBranchResult::Rendered) renderAlembicOnCpu(frame);
+            renderAlembicFrame(frame);
         } else if (!layerHasPixels(source)) {
-            drawSelectSourceMessage(frame);
+            showSelectSourceMessage(frame);
             frame.recorded = PF_Err_NONE;
             noSourceMessage = true;
         } else {
