@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "cpu/float_to_int.h"
+#include "pixels/float_to_int.h"
 #include "cpu/row_bands.h"
 
 namespace {

@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "cpu/camera_matrices.h"
-#include "scene/alembic/scene_model.h"
+#include "scene/camera_matrices.h"
+#include "scene/scene_model.h"
 
 // One triangle in view space (the camera at the origin looking down -z).
 struct ViewTriangle {

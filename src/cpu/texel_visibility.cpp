@@ -4,7 +4,7 @@
 #include <cmath>
 #include <limits>
 
-#include "cpu/float_to_int.h"
+#include "pixels/float_to_int.h"
 #include "cpu/row_bands.h"
 
 namespace {

@@ -1,10 +1,10 @@
 #include "drapeon/surface/frame_scene.h"
 
 #include <string>
+#include <utility>
 
 #include "render/alembic_time.h"
-#include "scene/alembic/geometry_catalogue_cache.h"
-#include "scene/alembic/scene_loading.h"
+#include "scene/scene_frame.h"
 
 namespace cli {
 
@@ -15,19 +15,17 @@ FrameScene loadFrameScene(const RenderOptions& options, const Timebase& timebase
     const float rate = c.frameRateOverride ? static_cast<float>(c.frameRate) : compFps;
     const int32_t hostTime = static_cast<int32_t>(static_cast<long long>(compFrame) * timebase.step);
     const float seconds = compositionSeconds(hostTime, static_cast<uint32_t>(timebase.scale));
-    const std::string geometryPath =
-        GeometryCatalogueCache_GeometryPath(options.scene.c_str(), c.geometryIndex);
-
-    SceneRequest request;
-    request.filePath = options.scene.c_str();
-    request.time = alembicTime(seconds, compFps, static_cast<float>(c.frameOffset), rate);
-    request.geometryIndex = c.geometryIndex;
-    request.geometryPath = geometryPath.empty() ? nullptr : geometryPath.c_str();
+    SceneSource source;
+    source.type = InputType::Alembic;
+    source.archivePath = options.scene;
+    source.geometryIndex = c.geometryIndex;
 
     FrameScene frame;
-    LoadScene(request, frame.scene);
+    SceneFrame loaded =
+        loadSceneFrame(source, alembicTime(seconds, compFps, static_cast<float>(c.frameOffset), rate));
+    frame.scene = std::move(loaded.scene);
     const AlembicMesh& mesh = frame.scene.mesh;
-    frame.drawable = mesh.loaded && !mesh.vertices.empty() && !mesh.triangles.empty();
+    frame.drawable = loaded.fileLoaded && mesh.loaded && !mesh.vertices.empty() && !mesh.triangles.empty();
 
     CameraSettings settings;
     settings.filmOffsetU = static_cast<float>(c.filmOffsetU);

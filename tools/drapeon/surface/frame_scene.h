@@ -6,7 +6,7 @@
 #include "drapeon/render_options.h"
 #include "drapeon/sequence/comp_time.h"
 #include "render/frame_camera.h"
-#include "scene/alembic/scene_model.h"
+#include "scene/scene_model.h"
 
 namespace cli {
 
