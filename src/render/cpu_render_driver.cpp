@@ -6,19 +6,19 @@
 #include <string>
 #include <vector>
 
-#include "cpu/fast_rewrap.h"
-#include "cpu/fast_unwrap.h"
+#include "cpu/frame_renderers.h"
 #include "cpu/message_text.h"
-#include "cpu/wireframe.h"
 #include "params/param_checkout.h"
 #include "params/param_values.h"
 #include "render/alembic_time.h"
 #include "render/frame_camera.h"
 #include "render/frame_geometry.h"
 #include "render/host_calls.h"
+#include "render/native_frame.h"
 #include "render/smart_render_context.h"
 #include "render/world_copy.h"
 #include "scene/camera_matrices.h"
+#include "scene/frame_settings.h"
 #include "scene/head_scan.h"
 #include "scene/native/layer_selection.h"
 #include "scene/scene_frame.h"
@@ -68,16 +68,41 @@ SceneFrame loadFrameScene(PF_InData* in_data, PF_ParamDef* params[], InputType i
     return loadSceneFrame(source, alembicTime(seconds, compFps, offset, rate));
 }
 
-struct Culling {
-    float maxDistance, coordThreshold, farThreshold;
-};
-Culling cullingValues(PF_ParamDef* params[]) {
-    return {static_cast<float>(floatSliderValueAny(params[PARAM_MAX_RENDER_DISTANCE],
-                                                   controlDefault(PARAM_MAX_RENDER_DISTANCE))),
-            static_cast<float>(floatSliderValueAny(params[PARAM_EXTREME_COORD_THRESHOLD],
-                                                   controlDefault(PARAM_EXTREME_COORD_THRESHOLD))),
-            static_cast<float>(floatSliderValueAny(params[PARAM_FAR_GEOMETRY_THRESHOLD],
-                                                   controlDefault(PARAM_FAR_GEOMETRY_THRESHOLD)))};
+// The frame's settings, read from the controls once. Unwraps take two samples per pixel along each axis.
+// A wireframe is drawn in the frame and at the origin the smart render gives, where there is one.
+FrameSettings frameSettings(const PF_InData* in_data, PF_ParamDef* params[], const FrameCamera& camera,
+                            int mode, int style) {
+    FrameSettings s;
+    s.view = camera.view;
+    s.projection = camera.projection;
+    // The frame at the current downsampling.
+    s.compWidth = downsampledSize(in_data->width, in_data->downsample_x);
+    s.compHeight = downsampledSize(in_data->height, in_data->downsample_y);
+    s.originX = in_data->output_origin_x;
+    s.originY = in_data->output_origin_y;
+    s.supersampling = 2;
+    s.uvScaleX =
+        static_cast<float>(floatSliderValueAny(params[PARAM_UV_SCALE_X], controlDefault(PARAM_UV_SCALE_X)));
+    s.uvScaleY =
+        static_cast<float>(floatSliderValueAny(params[PARAM_UV_SCALE_Y], controlDefault(PARAM_UV_SCALE_Y)));
+    s.maxDistance = static_cast<float>(
+        floatSliderValueAny(params[PARAM_MAX_RENDER_DISTANCE], controlDefault(PARAM_MAX_RENDER_DISTANCE)));
+    s.coordThreshold = static_cast<float>(floatSliderValueAny(params[PARAM_EXTREME_COORD_THRESHOLD],
+                                                              controlDefault(PARAM_EXTREME_COORD_THRESHOLD)));
+    s.farThreshold = static_cast<float>(floatSliderValueAny(params[PARAM_FAR_GEOMETRY_THRESHOLD],
+                                                            controlDefault(PARAM_FAR_GEOMETRY_THRESHOLD)));
+    s.mode = mode;
+    s.style = style;
+    s.device =
+        popupValue(params[PARAM_RENDER_DEVICE], static_cast<int32_t>(controlDefault(PARAM_RENDER_DEVICE)));
+    if (style == STYLE_WIREFRAME) {
+        const SmartRenderContext& context = currentSmartRenderContext();
+        if (context.compWidth > 0) s.compWidth = context.compWidth;
+        if (context.compHeight > 0) s.compHeight = context.compHeight;
+        s.originX = context.outputOriginX;
+        s.originY = context.outputOriginY;
+    }
+    return s;
 }
 
 bool meshDrawable(const SceneFrame& frame) {
@@ -128,7 +153,7 @@ PF_Err Render(PF_InData* in_data, PF_OutData* out_data, PF_ParamDef* params[], P
         floatSliderValue(params[PARAM_FILM_OFFSET_V], controlDefault(PARAM_FILM_OFFSET_V)));
     const InputType inputType = DetectInputType(in_data, &params[PARAM_3D_SOURCE]->u.ld);
 
-    // A composition layer as 3D source: with no native scene to build, the frame shows the input.
+    // A composition layer as 3D source: held checked out while its scene is drawn.
     std::optional<CheckedOutParam> sourceLayer;
     if (inputType == InputType::Native || inputType == InputType::Unsupported) {
         sourceLayer.emplace(in_data, kHost3DSource, 0);
@@ -177,27 +202,14 @@ PF_Err Render(PF_InData* in_data, PF_OutData* out_data, PF_ParamDef* params[], P
             rewrapSource = &candidate->u.ld;
     }
 
-    // Local comp size: the frame at the current downsampling.
-    const int compWidth = downsampledSize(in_data->width, in_data->downsample_x);
-    const int compHeight = downsampledSize(in_data->height, in_data->downsample_y);
-    const float uvScaleX =
-        static_cast<float>(floatSliderValueAny(params[PARAM_UV_SCALE_X], controlDefault(PARAM_UV_SCALE_X)));
-    const float uvScaleY =
-        static_cast<float>(floatSliderValueAny(params[PARAM_UV_SCALE_Y], controlDefault(PARAM_UV_SCALE_Y)));
-    const Culling culling = cullingValues(params);
-
+    const FrameSettings settings = frameSettings(in_data, params, matrices, mode, style);
     if (meshDrawable(frame) && inputType == InputType::Alembic) {
         const AlembicMesh& mesh = frame.scene.mesh;
         if (style == STYLE_PROJECTION && mode == MODE_UNWRAP) {
-            renderUVUnwrapped_fast(output, &input, mesh, matrices.view, matrices.projection, compWidth,
-                                   compHeight, 2, uvScaleX, uvScaleY, culling.maxDistance,
-                                   culling.coordThreshold, culling.farThreshold, in_data->output_origin_x,
-                                   in_data->output_origin_y);
+            unwrapFrame(output, &input, mesh, settings);
         } else if (style == STYLE_PROJECTION && mode == MODE_REWRAP) {
             if (rewrapSource != nullptr) {
-                renderUVRewrapped_fast(output, rewrapSource, mesh, matrices.view, matrices.projection,
-                                       compWidth, compHeight, uvScaleX, uvScaleY, in_data->output_origin_x,
-                                       in_data->output_origin_y);
+                rewrapFrame(output, rewrapSource, mesh, settings);
             } else {
                 drawText(*output, output->width / 2 - 250, output->height / 2,
                          "Please select an Unwrapped Layer or Precomp for the Rewrap Source", 255, 255, 255,
@@ -205,13 +217,27 @@ PF_Err Render(PF_InData* in_data, PF_OutData* out_data, PF_ParamDef* params[], P
                 drawText(*output, 10, 30, "Mode: Rewrap (UV to 3D)", 0, 255, 255, 2);
             }
         } else if (style == STYLE_WIREFRAME) {
-            const SmartRenderContext& context = currentSmartRenderContext();
-            renderWireframe_generic(output, &input, mesh, matrices.view, matrices.projection,
-                                    context.compWidth > 0 ? context.compWidth : compWidth,
-                                    context.compHeight > 0 ? context.compHeight : compHeight, 1.0f,
-                                    culling.maxDistance, culling.coordThreshold, culling.farThreshold,
-                                    context.outputOriginX, context.outputOriginY);
+            wireframeFrame(output, &input, mesh, settings);
         }
+    } else if (inputType == InputType::Native) {
+        // The same native frame as the smart render draws, so both commands give one picture.
+        NativeFrame native;
+        native.in_data = in_data;
+        native.mode = mode;
+        native.style = style;
+        native.input = &input;
+        native.output = output;
+        native.originX = in_data->output_origin_x;
+        native.originY = in_data->output_origin_y;
+        native.uv.scaleX = uvScaleX;
+        native.uv.scaleY = uvScaleY;
+        native.rewrapSource = layerHasPixels(params[PARAM_UV_SOURCE_LAYER]) ? params[PARAM_UV_SOURCE_LAYER]
+                              : rewrapLayer                                 ? held(*rewrapLayer)
+                                                                            : nullptr;
+        native.coordLimit = culling.coordThreshold;
+        const NativeFrameResult drawn = DrawNativeFrame(native);
+        if (!drawn.drawn) copyWorldBlock(input, *output);
+        if (recorded == PF_Err_NONE) recorded = drawn.error;
     } else {
         copyWorldBlock(input, *output);
     }
