@@ -4,6 +4,7 @@
 #include <tuple>
 
 #include "drapeon/cli_error.h"
+#include "drapeon/image_io/colour_conversion.h"
 
 namespace cli {
 
@@ -21,6 +22,10 @@ const std::vector<OptionSpec>& renderOptionSpecs() {
         {"mode", "unwrap|rewrap|stmap",
          "Mode (default unwrap); stmap writes, per plate frame, a float EXR of the u and v each pixel "
          "sees (R, G) and coverage (A), for Nuke's STMap or oiiotool --st_warp"},
+        {"colorspace-in", "NAME",
+         "the colour space of the plate and Rewrap Source, converted to scene-linear with OpenColorIO "
+         "($OCIO, else OpenImageIO's built-in linear, sRGB, Rec709; default: no conversion)"},
+        {"colorspace-out", "NAME", "convert the output to this colour space (default: no conversion)"},
         {"unseen", "transparent|keep",
          "unwrap texels the camera did not see (hidden, turned away, outside the frame): transparent "
          "(default) or kept as the effect draws them"},
@@ -114,6 +119,14 @@ RenderOptions readRenderOptions(const ParsedArgs& args) {
         c.mode = mode == "rewrap" ? EffectMode::Rewrap : EffectMode::Unwrap;
         o.stMap = mode == "stmap";
     }
+    if (auto v = args.get("colorspace-in")) {
+        checkColourSpace("--colorspace-in", *v);
+        o.colourSpaceIn = *v;
+    }
+    if (auto v = args.get("colorspace-out")) {
+        checkColourSpace("--colorspace-out", *v);
+        o.colourSpaceOut = *v;
+    }
     if (auto v = args.get("unseen")) o.keepUnseen = readChoice("--unseen", *v, {"transparent", "keep"}) == "keep";
     if (auto v = args.get("style"))
         c.style = readChoice("--style", *v, {"projection", "wireframe"}) == "projection"
@@ -149,6 +162,8 @@ RenderOptions readRenderOptions(const ParsedArgs& args) {
         if (c.style != RendererStyle::Projection)
             throw UsageError("--mode stmap draws no wireframe: leave out --style");
         if (o.comp) throw UsageError("--mode stmap needs an Alembic --scene, not --comp");
+        if (o.colourSpaceIn || o.colourSpaceOut)
+            throw UsageError("--mode stmap writes coordinates, not colour: leave out --colorspace-in/-out");
     }
     if (args.has("unseen") && (c.mode != EffectMode::Unwrap || c.style != RendererStyle::Projection || o.stMap))
         throw UsageError("--unseen applies only to --mode unwrap with --style projection");

@@ -50,6 +50,8 @@ struct RenderOptions {
     bool quiet = false;
     bool stMap = false;       // --mode stmap: ST maps of the plate frames instead of the effect's output
     bool keepUnseen = false;  // --unseen keep: the unwrap as the effect draws it, unseen texels too
+    std::optional<std::string> colourSpaceIn;   // inputs converted from this to scene-linear
+    std::optional<std::string> colourSpaceOut;  // outputs converted to this
     EffectControls controls;
 };
 
