@@ -1,5 +1,6 @@
 #include "drapeon/sequence/render_execution.h"
 
+#include <chrono>
 #include <optional>
 
 #include "drapeon/cli_error.h"
@@ -39,7 +40,10 @@ ColourSpaces colourSpaces(const RenderOptions& options, const RenderPlan& plan) 
 }  // namespace
 
 void executeRender(const RenderOptions& options, const RenderPlan& plan, FrameRenderer& renderer,
-                   ProgressMeter& progress) {
+                   ProgressMeter& progress, RenderStats* stats) {
+    RenderStats unused;
+    RenderStats& times = stats ? *stats : unused;
+    const auto start = std::chrono::steady_clock::now();
     const ColourSpaces spaces = colourSpaces(options, plan);
     const auto readInput = [&](const std::string& path) {
         HostImage image = readImage(path, plan.depth);
@@ -57,6 +61,7 @@ void executeRender(const RenderOptions& options, const RenderPlan& plan, FrameRe
     std::optional<HostImage> stillPlate;
     if (plan.jobs.size() > 1 && plan.jobs.front().platePath == plan.jobs.back().platePath)
         stillPlate = readInput(plan.jobs.front().platePath);
+    addSeconds(times.read, start);
 
     // The progress line is ended on every way out, so an error message starts on a line of its own.
     struct FinishProgress {
@@ -65,6 +70,7 @@ void executeRender(const RenderOptions& options, const RenderPlan& plan, FrameRe
     } finishProgress{progress};
     runFrames(static_cast<int>(plan.jobs.size()), options.threads, [&](int index) {
         const FrameJob& job = plan.jobs[static_cast<size_t>(index)];
+        auto step = std::chrono::steady_clock::now();
         HostImage plate, source;
         FrameInputs inputs;
         if (stillPlate) {
@@ -80,11 +86,15 @@ void executeRender(const RenderOptions& options, const RenderPlan& plan, FrameRe
             inputs.rewrapSource = &source;
         }
         inputs.compFrame = job.compFrame;
+        step = addSeconds(times.read, step);
         HostImage result = renderer.render(inputs);
         if (options.colourSpaceOut) convertColour(result, spaces.working, *options.colourSpaceOut);
+        step = addSeconds(times.render, step);
         AtomicFile file(job.outPath, options.overwrite);
         file.write([&](const std::string& path) { writeImage(path, result, spaces.written); });
         file.commit();
+        addSeconds(times.write, step);
+        ++times.frames;
         countWrittenFrame();
         progress.frameDone();
     });
