@@ -6,6 +6,8 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <regex>
 
@@ -92,6 +94,31 @@ TEST_F(DemoShot, FramesRenderedAtOnceEqualFramesRenderedInTurn) {
                                read(demo(std::string("unwrap/unwrap") + name))))
             << f;
     }
+}
+
+// --stats-json writes the run's figures; --stats prints them. Each step's sum is a real time, and
+// with frames in turn the steps fit inside the wall time.
+TEST_F(DemoShot, StatsSayWhereTheTimeWent) {
+    const std::string json = scratch("stats.json");
+    const ToolRun run = runTool({"render", "--scene", demo("scene.abc"), "--plate", demo("plate/plate.####.png"),
+                                 "--device", "cpu", "--threads", "1", "--quiet", "--stats", "--stats-json", json,
+                                 "--out", scratch("s.####.png")});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    std::ifstream file(json);
+    const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    std::smatch m;
+    const std::regex shape(
+        "\\{\"frames\": (\\d+), \"device\": \"cpu\", \"seconds\": \\{\"scene\": ([0-9.]+), \"read\": "
+        "([0-9.]+), \"render\": ([0-9.]+), \"write\": ([0-9.]+), \"total\": ([0-9.]+)\\}\\}\n");
+    ASSERT_TRUE(std::regex_match(text, m, shape)) << text;
+    EXPECT_EQ(std::stoi(m[1]), kDemoFrames);
+    double steps = 0;
+    for (int i = 2; i <= 5; ++i) {
+        EXPECT_GT(std::stod(m[i]), 0) << i;
+        steps += std::stod(m[i]);
+    }
+    EXPECT_LE(steps, std::stod(m[6]));
+    EXPECT_NE(run.err.find("total"), std::string::npos) << run.err;
 }
 
 // The same frame rendered in a 16-bit and a 32-bit composition: files of those depths, and the same

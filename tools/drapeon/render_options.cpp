@@ -1,10 +1,16 @@
 #include "drapeon/render_options.h"
 
+#include <algorithm>
+#include <thread>
 #include <tuple>
 
 #include "drapeon/cli_error.h"
 
 namespace cli {
+
+int defaultFrameThreads() {
+    return std::clamp(static_cast<int>(std::thread::hardware_concurrency()), 1, 64);
+}
 
 const std::vector<OptionSpec>& renderOptionSpecs() {
     static const std::vector<OptionSpec> specs = {
@@ -31,7 +37,7 @@ const std::vector<OptionSpec>& renderOptionSpecs() {
         {"film-offset", "U,V", "Film Offset U and V (-1 to 1, default 0,0)"},
         {"device", "gpu|cpu", "Render Device (default gpu; falls back to the CPU when no GPU works)"},
         {"bit-depth", "8|16|32", "bits per channel of the composition and output (default: the plate's)"},
-        {"threads", "N", "frames rendered at once (default 1)"},
+        {"threads", "N", "frames rendered at once (default: one per core)"},
         {"overwrite", "", "replace output files that exist (never done otherwise)"},
         {"skip-existing", "",
          "render only the frames whose output is missing (continues an interrupted render; "
@@ -39,6 +45,8 @@ const std::vector<OptionSpec>& renderOptionSpecs() {
         {"chunk", "I/N",
          "render only part I of N nearly equal parts of the frames, 0 <= I < N (a farm task)"},
         {"quiet", "", "no progress on stderr"},
+        {"stats", "", "print on stderr where the time went: scene, read, render, write, total"},
+        {"stats-json", "FILE", "write the same figures to FILE as JSON"},
     };
     return specs;
 }
@@ -101,6 +109,8 @@ RenderOptions readRenderOptions(const ParsedArgs& args) {
     o.skipExisting = args.has("skip-existing");
     if (auto v = args.get("chunk")) o.chunk = parseFrameChunk("--chunk", *v);
     o.quiet = args.has("quiet");
+    o.stats = args.has("stats");
+    if (auto v = args.get("stats-json")) o.statsJson = *v;
 
     EffectControls& c = o.controls;
     if (auto v = args.get("mode"))

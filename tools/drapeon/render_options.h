@@ -31,6 +31,9 @@ struct EffectControls {
     RenderDevice device = RenderDevice::Gpu;
 };
 
+// One frame per core: each frame's reading and writing then overlaps other frames' rendering.
+int defaultFrameThreads();
+
 struct RenderOptions {
     std::string scene;                        // .abc file (or empty with a composition file)
     std::optional<std::string> comp;          // a composition file (.json) instead of a scene
@@ -40,14 +43,16 @@ struct RenderOptions {
     std::optional<std::string> geometryPath;  // chooses the mesh by object path instead of index
     std::optional<std::string> frames;        // range text; default: every plate frame on disk
     double fps = 24.0;
-    std::optional<int> startFrame;     // plate frame placed at time 0 (default: lowest on disk)
-    std::optional<double> time;        // seconds, for a single-image plate
-    std::optional<BitDepth> bitDepth;  // default: the plate's
-    int threads = 1;
+    std::optional<int> startFrame;        // plate frame placed at time 0 (default: lowest on disk)
+    std::optional<double> time;           // seconds, for a single-image plate
+    std::optional<BitDepth> bitDepth;     // default: the plate's
+    int threads = defaultFrameThreads();  // frames rendered at once
     bool overwrite = false;
     bool skipExisting = false;        // frames whose output exists are left as they are
     std::optional<FrameChunk> chunk;  // only this part of the frames (a job-array task)
     bool quiet = false;
+    bool stats = false;                    // print where the time went
+    std::optional<std::string> statsJson;  // write the same figures as JSON
     EffectControls controls;
 };
 

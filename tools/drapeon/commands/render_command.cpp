@@ -4,8 +4,10 @@
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <optional>
 
@@ -16,12 +18,15 @@
 #include "drapeon/scene_summary.h"
 #include "drapeon/sequence/interruption.h"
 #include "drapeon/sequence/render_execution.h"
+#include "drapeon/sequence/render_stats.h"
 
 namespace cli {
 
-RenderPlan prepareRender(RenderOptions& options) {
+RenderPlan prepareRender(RenderOptions& options, RenderStats* stats) {
+    const auto start = std::chrono::steady_clock::now();
     if (options.comp) {
         const CompDescription comp = readCompFile(*options.comp);
+        if (stats) addSeconds(stats->scene, start);
         options.fps = comp.fps;
         RenderPlan plan = planRender(options);
         if (plan.width != comp.width || plan.height != comp.height)
@@ -31,6 +36,7 @@ RenderPlan prepareRender(RenderOptions& options) {
         return plan;
     }
     const SceneSummary scene = summarizeScene(options.scene);
+    if (stats) addSeconds(stats->scene, start);
     // The effect knows an Alembic layer by its file name, so a scene under another name would be
     // silently ignored: refuse it here instead.
     std::string extension = std::filesystem::path(options.scene).extension().string();
@@ -45,7 +51,10 @@ RenderPlan prepareRender(RenderOptions& options) {
 }
 
 void renderShot(RenderOptions options, bool resumable) {
-    const RenderPlan plan = prepareRender(options);
+    const auto start = std::chrono::steady_clock::now();
+    RenderStats stats;
+    stats.device = options.controls.device == RenderDevice::Gpu ? "gpu" : "cpu";
+    const RenderPlan plan = prepareRender(options, &stats);
     const auto plural = [](size_t n) { return n == 1 ? "" : "s"; };
     if (plan.jobs.empty()) {
         if (options.quiet) return;
@@ -66,7 +75,7 @@ void renderShot(RenderOptions options, bool resumable) {
     if (resumable)
         report.emplace("drapeon render", static_cast<int>(plan.jobs.size()), terminal && !options.quiet);
     try {
-        executeRender(options, plan, *renderer, progress);
+        executeRender(options, plan, *renderer, progress, &stats);
     } catch (const CliError& e) {
         // Frames already written are complete and stay: say so, and how to finish the rest.
         if (!report || report->framesWritten() == 0) throw;
@@ -79,6 +88,14 @@ void renderShot(RenderOptions options, bool resumable) {
                      plural(plan.jobs.size()), options.out.c_str());
         if (!plan.skipped.empty()) std::fprintf(stderr, " (skipped %zu already there)", plan.skipped.size());
         std::fputc('\n', stderr);
+    }
+    stats.total = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    if (options.stats) std::fputs(renderStatsTable(stats).c_str(), stderr);
+    if (options.statsJson) {
+        std::ofstream file(*options.statsJson, std::ios::binary | std::ios::trunc);
+        file << renderStatsJson(stats);
+        file.close();
+        if (!file) throw CliError("cannot write the figures to " + *options.statsJson);
     }
 }
 

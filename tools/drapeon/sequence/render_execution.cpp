@@ -1,5 +1,6 @@
 #include "drapeon/sequence/render_execution.h"
 
+#include <chrono>
 #include <optional>
 
 #include "drapeon/image_io/atomic_file.h"
@@ -10,7 +11,10 @@
 namespace cli {
 
 void executeRender(const RenderOptions& options, const RenderPlan& plan, FrameRenderer& renderer,
-                   ProgressMeter& progress) {
+                   ProgressMeter& progress, RenderStats* stats) {
+    RenderStats unused;
+    RenderStats& times = stats ? *stats : unused;
+    const auto start = std::chrono::steady_clock::now();
     // A still Rewrap Source is read once and shared by every frame.
     std::optional<HostImage> stillSource;
     if (!plan.jobs.empty() && !plan.jobs.front().rewrapPath.empty()) {
@@ -22,6 +26,7 @@ void executeRender(const RenderOptions& options, const RenderPlan& plan, FrameRe
     std::optional<HostImage> stillPlate;
     if (plan.jobs.size() > 1 && plan.jobs.front().platePath == plan.jobs.back().platePath)
         stillPlate = readImage(plan.jobs.front().platePath, plan.depth);
+    addSeconds(times.read, start);
 
     // The progress line is ended on every way out, so an error message starts on a line of its own.
     struct FinishProgress {
@@ -30,6 +35,7 @@ void executeRender(const RenderOptions& options, const RenderPlan& plan, FrameRe
     } finishProgress{progress};
     runFrames(static_cast<int>(plan.jobs.size()), options.threads, [&](int index) {
         const FrameJob& job = plan.jobs[static_cast<size_t>(index)];
+        auto step = std::chrono::steady_clock::now();
         HostImage plate, source;
         FrameInputs inputs;
         if (stillPlate) {
@@ -45,10 +51,14 @@ void executeRender(const RenderOptions& options, const RenderPlan& plan, FrameRe
             inputs.rewrapSource = &source;
         }
         inputs.compFrame = job.compFrame;
+        step = addSeconds(times.read, step);
         const HostImage result = renderer.render(inputs);
+        step = addSeconds(times.render, step);
         AtomicFile file(job.outPath, options.overwrite);
         file.write([&](const std::string& path) { writeImage(path, result); });
         file.commit();
+        addSeconds(times.write, step);
+        ++times.frames;
         countWrittenFrame();
         progress.frameDone();
     });
