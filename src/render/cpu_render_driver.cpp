@@ -229,12 +229,12 @@ PF_Err Render(PF_InData* in_data, PF_OutData* out_data, PF_ParamDef* params[], P
         native.output = output;
         native.originX = in_data->output_origin_x;
         native.originY = in_data->output_origin_y;
-        native.uv.scaleX = uvScaleX;
-        native.uv.scaleY = uvScaleY;
+        native.uv.scaleX = settings.uvScaleX;
+        native.uv.scaleY = settings.uvScaleY;
         native.rewrapSource = layerHasPixels(params[PARAM_UV_SOURCE_LAYER]) ? params[PARAM_UV_SOURCE_LAYER]
                               : rewrapLayer                                 ? held(*rewrapLayer)
                                                                             : nullptr;
-        native.coordLimit = culling.coordThreshold;
+        native.coordLimit = settings.coordThreshold;
         const NativeFrameResult drawn = DrawNativeFrame(native);
         if (!drawn.drawn) copyWorldBlock(input, *output);
         if (recorded == PF_Err_NONE) recorded = drawn.error;
