@@ -1,11 +1,8 @@
 #include "drapeon/render_options.h"
 
-<<<<<<< HEAD
-#include <cctype>
-=======
 #include <algorithm>
+#include <cctype>
 #include <thread>
->>>>>>> main
 #include <tuple>
 
 #include "drapeon/cli_error.h"

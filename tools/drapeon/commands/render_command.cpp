@@ -18,11 +18,8 @@
 #include "drapeon/scene_summary.h"
 #include "drapeon/sequence/interruption.h"
 #include "drapeon/sequence/render_execution.h"
-<<<<<<< HEAD
-#include "drapeon/surface/surface_renderers.h"
-=======
 #include "drapeon/sequence/render_stats.h"
->>>>>>> main
+#include "drapeon/surface/surface_renderers.h"
 
 namespace cli {
 
