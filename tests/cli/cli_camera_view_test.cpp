@@ -36,19 +36,19 @@ std::vector<std::string> renderArgs(const std::string& out, std::vector<std::str
 // Plate pixels whose centre and eight neighbours are fully on the surface in the uvpass, and whose uv
 // steps to each neighbour by at most a texel of a w x h grid (off UV seams and folds): as the
 // shot's own checker picks them.
-std::vector<bool> cleanPixels(const cli::HostImage& uvpass, int tw, int th) {
+std::vector<bool> cleanPixels(const hostsim::Image& uvpass, int tw, int th) {
     const int w = uvpass.width(), h = uvpass.height();
     std::vector<bool> clean(static_cast<size_t>(w) * h, false);
     for (int y = 1; y + 1 < h; ++y)
         for (int x = 1; x + 1 < w; ++x) {
             bool all = true;
-            const cli::ArgbF centre = uvpass.pixel(x, y);
+            const hostsim::Color centre = uvpass.pixel(x, y);
             for (int dy = -1; dy <= 1; ++dy)
                 for (int dx = -1; dx <= 1; ++dx) {
-                    const cli::ArgbF p = uvpass.pixel(x + dx, y + dy);
-                    all = all && p.a >= 0.999f;
+                    const hostsim::Color p = uvpass.pixel(x + dx, y + dy);
+                    all = all && p.alpha >= 0.999f;
                     if (dx == 0 || dy == 0)
-                        all = all && std::abs(p.r - centre.r) * tw <= 1 && std::abs(p.g - centre.g) * th <= 1;
+                        all = all && std::abs(p.red - centre.red) * tw <= 1 && std::abs(p.green - centre.green) * th <= 1;
                 }
             clean[static_cast<size_t>(y) * w + x] = all;
         }
@@ -68,9 +68,9 @@ TEST_F(ReferenceShotView, UnwrapKeepsTheTexelsTheCameraSawAndClearsTheRest) {
     ASSERT_EQ(seen.exitCode, 0) << seen.err;
     const ToolRun raw = runTool(renderArgs(dir / "raw.####.png", {"--unseen", "keep"}));
     ASSERT_EQ(raw.exitCode, 0) << raw.err;
-    const cli::HostImage kept = cli::readImage(dir / "seen.0003.png");
-    const cli::HostImage all = cli::readImage(dir / "raw.0003.png");
-    const cli::HostImage uvpass = cli::readImage((kShot / "uvpass.0003.exr").string());
+    const hostsim::Image kept = cli::readImage(dir / "seen.0003.png");
+    const hostsim::Image all = cli::readImage(dir / "raw.0003.png");
+    const hostsim::Image uvpass = cli::readImage((kShot / "uvpass.0003.exr").string());
     const int w = kept.width(), h = kept.height();
 
     // Texels the uvpass shows: at each covered plate pixel, the texel its uv falls in; `near` widens
@@ -79,10 +79,10 @@ TEST_F(ReferenceShotView, UnwrapKeepsTheTexelsTheCameraSawAndClearsTheRest) {
     const std::vector<bool> cleanPixel = cleanPixels(uvpass, w, h);
     for (int y = 0; y < uvpass.height(); ++y)
         for (int x = 0; x < uvpass.width(); ++x) {
-            const cli::ArgbF p = uvpass.pixel(x, y);
-            if (p.a < 0.999f) continue;
-            const int i = std::clamp(static_cast<int>(p.r * w), 0, w - 1);
-            const int j = std::clamp(static_cast<int>((1 - p.g) * h), 0, h - 1);
+            const hostsim::Color p = uvpass.pixel(x, y);
+            if (p.alpha < 0.999f) continue;
+            const int i = std::clamp(static_cast<int>(p.red * w), 0, w - 1);
+            const int j = std::clamp(static_cast<int>((1 - p.green) * h), 0, h - 1);
             shown[static_cast<size_t>(j) * w + i] = true;
             if (cleanPixel[static_cast<size_t>(y) * uvpass.width() + x]) clean[static_cast<size_t>(j) * w + i] = true;
         }
@@ -102,14 +102,14 @@ TEST_F(ReferenceShotView, UnwrapKeepsTheTexelsTheCameraSawAndClearsTheRest) {
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) {
             const size_t at = static_cast<size_t>(y) * w + x;
-            const cli::ArgbF a = kept.pixel(x, y), b = all.pixel(x, y);
-            written += b.a > 0;
-            keptCount += a.a > 0;
+            const hostsim::Color a = kept.pixel(x, y), b = all.pixel(x, y);
+            written += b.alpha > 0;
+            keptCount += a.alpha > 0;
             cleanTotal += clean[at];
-            cleanKept += clean[at] && a.a > 0;
-            keptFarFromSeen += a.a > 0 && !near[at];
+            cleanKept += clean[at] && a.alpha > 0;
+            keptFarFromSeen += a.alpha > 0 && !near[at];
             // A kept texel is the effect's own; a cleared one is transparent black.
-            if (a.a > 0 ? (a.r != b.r || a.g != b.g || a.b != b.b || a.a != b.a) : (a.r != 0 || a.g != 0 || a.b != 0))
+            if (a.alpha > 0 ? (a.red != b.red || a.green != b.green || a.blue != b.blue || a.alpha != b.alpha) : (a.red != 0 || a.green != 0 || a.blue != 0))
                 ++changed;
         }
     std::printf("frame 3: effect wrote %ld texels, kept %ld (%.1f%%); texels the uvpass sees clearly %ld, "
@@ -126,8 +126,8 @@ TEST_F(ReferenceShotView, StMapHoldsTheUvEachPixelSees) {
     clitest::TempFolder dir;
     const ToolRun run = runTool(renderArgs(dir / "st.####.exr", {"--mode", "stmap"}));
     ASSERT_EQ(run.exitCode, 0) << run.err;
-    const cli::HostImage map = cli::readImage(dir / "st.0003.exr");
-    const cli::HostImage uvpass = cli::readImage((kShot / "uvpass.0003.exr").string());
+    const hostsim::Image map = cli::readImage(dir / "st.0003.exr");
+    const hostsim::Image uvpass = cli::readImage((kShot / "uvpass.0003.exr").string());
     ASSERT_EQ(map.width(), uvpass.width());
     ASSERT_EQ(map.height(), uvpass.height());
     // The uvpass holds u and v to about 8e-6; a pixel centre right on the UV seam may see either
@@ -135,15 +135,15 @@ TEST_F(ReferenceShotView, StMapHoldsTheUvEachPixelSees) {
     long covered = 0, coverageDiffers = 0, far = 0;
     for (int y = 0; y < map.height(); ++y)
         for (int x = 0; x < map.width(); ++x) {
-            const cli::ArgbF m = map.pixel(x, y), r = uvpass.pixel(x, y);
-            const bool ours = m.a > 0.5f, theirs = r.a >= 0.999f;
-            if (theirs != ours && (r.a > 0.001f) == ours) continue;  // partly covered in the uvpass
+            const hostsim::Color m = map.pixel(x, y), r = uvpass.pixel(x, y);
+            const bool ours = m.alpha > 0.5f, theirs = r.alpha >= 0.999f;
+            if (theirs != ours && (r.alpha > 0.001f) == ours) continue;  // partly covered in the uvpass
             coverageDiffers += theirs != ours;
             if (!ours || !theirs) continue;
             ++covered;
-            far += std::abs(m.r - r.r) > 3e-5f || std::abs(m.g - r.g) > 3e-5f;
-            EXPECT_EQ(m.b, 0.0f);
-            EXPECT_EQ(m.a, 1.0f);
+            far += std::abs(m.red - r.red) > 3e-5f || std::abs(m.green - r.green) > 3e-5f;
+            EXPECT_EQ(m.blue, 0.0f);
+            EXPECT_EQ(m.alpha, 1.0f);
         }
     EXPECT_GT(covered, 800000);
     EXPECT_EQ(coverageDiffers, 0);
@@ -156,7 +156,7 @@ TEST_F(ReferenceShotView, OiiotoolStWarpWithTheMapReproducesOurRewrap) {
     if (!fs::exists("/usr/bin/oiiotool")) GTEST_SKIP() << "no oiiotool";
     clitest::TempFolder dir;
     constexpr int N = 512;
-    cli::HostImage texture(N, N, cli::BitDepth::k32);
+    hostsim::Image texture(N, N, 32);
     for (int y = 0; y < N; ++y)
         for (int x = 0; x < N; ++x) {
             const float u = (x + 0.5f) / N, v = 1 - (y + 0.5f) / N;
@@ -175,17 +175,17 @@ TEST_F(ReferenceShotView, OiiotoolStWarpWithTheMapReproducesOurRewrap) {
         "/usr/bin/oiiotool", {dir / "texture.exr", "--crop", "1280x720+0+0", dir / "st.0003.exr",
                               "--st_warp:flip_t=1:filter=triangle", "--cut", "1280x720+0+0", "-o", dir / "warped.exr"});
     ASSERT_EQ(warp.exitCode, 0) << warp.err;
-    const cli::HostImage ours = cli::readImage(dir / "rewrap.0003.exr");
-    const cli::HostImage theirs = cli::readImage(dir / "warped.exr");
-    const cli::HostImage map = cli::readImage(dir / "st.0003.exr");
+    const hostsim::Image ours = cli::readImage(dir / "rewrap.0003.exr");
+    const hostsim::Image theirs = cli::readImage(dir / "warped.exr");
+    const hostsim::Image map = cli::readImage(dir / "st.0003.exr");
     ASSERT_EQ(theirs.width(), ours.width());
     ASSERT_EQ(theirs.height(), ours.height());
     std::vector<float> errors;
     for (int y = 0; y < ours.height(); ++y)
         for (int x = 0; x < ours.width(); ++x) {
-            if (map.pixel(x, y).a < 0.5f) continue;
-            const cli::ArgbF a = ours.pixel(x, y), b = theirs.pixel(x, y);
-            errors.push_back(std::max({std::abs(a.r - b.r), std::abs(a.g - b.g), std::abs(a.b - b.b)}));
+            if (map.pixel(x, y).alpha < 0.5f) continue;
+            const hostsim::Color a = ours.pixel(x, y), b = theirs.pixel(x, y);
+            errors.push_back(std::max({std::abs(a.red - b.red), std::abs(a.green - b.green), std::abs(a.blue - b.blue)}));
         }
     ASSERT_GT(errors.size(), 800000u);
     double sum = 0;

@@ -14,7 +14,7 @@ namespace {
 
 TEST(ColourConventions, ExrIsWrittenPremultipliedAndReadBackStraight) {
     clitest::TempFolder dir;
-    cli::HostImage image(2, 1, cli::BitDepth::k32);
+    hostsim::Image image(2, 1, 32);
     image.setPixel(0, 0, {0.5f, 0.8f, 0.4f, 0.2f});
     image.setPixel(1, 0, {0.0f, 0.3f, 0.3f, 0.3f});  // transparent: stored as black
     struct Case {
@@ -35,23 +35,23 @@ TEST(ColourConventions, ExrIsWrittenPremultipliedAndReadBackStraight) {
         const std::string said = in->spec().get_string_attribute(
             std::string(c.name).ends_with(".exr") ? "colorSpace" : "oiio:ColorSpace");
         EXPECT_EQ(said, "sRGB");
-        const cli::HostImage back = cli::readImage(path, cli::BitDepth::k32);
-        EXPECT_NEAR(back.pixel(0, 0).r, 0.8f, 2e-3f);
-        EXPECT_NEAR(back.pixel(0, 0).a, 0.5f, 2e-3f);
+        const hostsim::Image back = cli::readImage(path, cli::BitDepth::k32);
+        EXPECT_NEAR(back.pixel(0, 0).red, 0.8f, 2e-3f);
+        EXPECT_NEAR(back.pixel(0, 0).alpha, 0.5f, 2e-3f);
     }
 }
 
 TEST(ColourConventions, ConversionFollowsTheSrgbCurveAndKeepsAlpha) {
-    cli::HostImage image(1, 1, cli::BitDepth::k32);
+    hostsim::Image image(1, 1, 32);
     image.setPixel(0, 0, {0.5f, 0.5f, 1.0f, 0.0f});
     cli::convertColour(image, "sRGB", cli::sceneLinearColourSpace());
-    const cli::ArgbF p = image.pixel(0, 0);
-    EXPECT_NEAR(p.r, 0.2140f, 1e-3f);  // (0.5 + 0.055) / 1.055 raised to 2.4
-    EXPECT_NEAR(p.g, 1.0f, 1e-4f);
-    EXPECT_NEAR(p.b, 0.0f, 1e-6f);
-    EXPECT_EQ(p.a, 0.5f);
+    const hostsim::Color p = image.pixel(0, 0);
+    EXPECT_NEAR(p.red, 0.2140f, 1e-3f);  // (0.5 + 0.055) / 1.055 raised to 2.4
+    EXPECT_NEAR(p.green, 1.0f, 1e-4f);
+    EXPECT_NEAR(p.blue, 0.0f, 1e-6f);
+    EXPECT_EQ(p.alpha, 0.5f);
     cli::convertColour(image, cli::sceneLinearColourSpace(), "sRGB");
-    EXPECT_NEAR(image.pixel(0, 0).r, 0.5f, 1e-3f);
+    EXPECT_NEAR(image.pixel(0, 0).red, 0.5f, 1e-3f);
 }
 
 TEST(ColourConventions, UnknownColourSpacesAreRefusedWithTheKnownOnes) {

@@ -33,7 +33,7 @@ void checkColourSpace(const std::string& option, const std::string& name) {
     throw UsageError(option + ": unknown colour space \"" + name + "\" (known: " + list + ")");
 }
 
-void convertColour(HostImage& image, const std::string& from, const std::string& to) {
+void convertColour(hostsim::Image& image, const std::string& from, const std::string& to) {
     if (from == to || image.empty()) return;
     const OIIO::ColorProcessorHandle processor = config().createColorProcessor(from, to);
     if (!processor)
@@ -42,15 +42,15 @@ void convertColour(HostImage& image, const std::string& from, const std::string&
     std::vector<float> row(static_cast<size_t>(image.width()) * 3);
     for (int y = 0; y < image.height(); ++y) {
         for (int x = 0; x < image.width(); ++x) {
-            const ArgbF p = image.pixel(x, y);
+            const hostsim::Color p = image.pixel(x, y);
             float* rgb = row.data() + static_cast<size_t>(x) * 3;
-            rgb[0] = p.r, rgb[1] = p.g, rgb[2] = p.b;
+            rgb[0] = p.red, rgb[1] = p.green, rgb[2] = p.blue;
         }
         processor->apply(row.data(), image.width(), 1, 3, sizeof(float), 3 * sizeof(float),
                          static_cast<OIIO::stride_t>(row.size() * sizeof(float)));
         for (int x = 0; x < image.width(); ++x) {
             const float* rgb = row.data() + static_cast<size_t>(x) * 3;
-            image.setPixel(x, y, {image.pixel(x, y).a, rgb[0], rgb[1], rgb[2]});
+            image.setPixel(x, y, {image.pixel(x, y).alpha, rgb[0], rgb[1], rgb[2]});
         }
     }
 }

@@ -5,7 +5,8 @@
 
 #include <string>
 
-#include "drapeon/image_io/host_image.h"
+#include "drapeon/image_io/image_limits.h"
+#include "hostsim/image.h"
 
 namespace cli {
 
@@ -17,6 +18,6 @@ void checkColourSpace(const std::string& option, const std::string& name);
 
 // Converts the colour of every pixel from one space to another; alpha is kept. Nothing happens
 // when the two are the same space. Throws CliError when the configuration cannot convert.
-void convertColour(HostImage& image, const std::string& from, const std::string& to);
+void convertColour(hostsim::Image& image, const std::string& from, const std::string& to);
 
 }  // namespace cli

@@ -46,19 +46,19 @@ void executeRender(const RenderOptions& options, const RenderPlan& plan, FrameRe
     const auto start = std::chrono::steady_clock::now();
     const ColourSpaces spaces = colourSpaces(options, plan);
     const auto readInput = [&](const std::string& path) {
-        HostImage image = readImage(path, plan.depth);
+        hostsim::Image image = readImage(path, plan.depth);
         if (options.colourSpaceIn) convertColour(image, *options.colourSpaceIn, spaces.working);
         return image;
     };
     // A still Rewrap Source is read once and shared by every frame.
-    std::optional<HostImage> stillSource;
+    std::optional<hostsim::Image> stillSource;
     if (!plan.jobs.empty() && !plan.jobs.front().rewrapPath.empty()) {
         const std::string& first = plan.jobs.front().rewrapPath;
         bool still = true;
         for (const FrameJob& job : plan.jobs) still = still && job.rewrapPath == first;
         if (still) stillSource = readInput(first);
     }
-    std::optional<HostImage> stillPlate;
+    std::optional<hostsim::Image> stillPlate;
     if (plan.jobs.size() > 1 && plan.jobs.front().platePath == plan.jobs.back().platePath)
         stillPlate = readInput(plan.jobs.front().platePath);
     addSeconds(times.read, start);
@@ -71,7 +71,7 @@ void executeRender(const RenderOptions& options, const RenderPlan& plan, FrameRe
     runFrames(static_cast<int>(plan.jobs.size()), options.threads, [&](int index) {
         const FrameJob& job = plan.jobs[static_cast<size_t>(index)];
         auto step = std::chrono::steady_clock::now();
-        HostImage plate, source;
+        hostsim::Image plate, source;
         FrameInputs inputs;
         if (stillPlate) {
             inputs.plate = &*stillPlate;
@@ -87,7 +87,7 @@ void executeRender(const RenderOptions& options, const RenderPlan& plan, FrameRe
         }
         inputs.compFrame = job.compFrame;
         step = addSeconds(times.read, step);
-        HostImage result = renderer.render(inputs);
+        hostsim::Image result = renderer.render(inputs);
         if (options.colourSpaceOut) convertColour(result, spaces.working, *options.colourSpaceOut);
         step = addSeconds(times.render, step);
         AtomicFile file(job.outPath, options.overwrite);

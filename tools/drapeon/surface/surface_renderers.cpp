@@ -12,8 +12,8 @@ class SeenOnlyUnwrap : public FrameRenderer {
     SeenOnlyUnwrap(std::unique_ptr<FrameRenderer> unwrap, const RenderOptions& options, const RenderPlan& plan)
         : unwrap_(std::move(unwrap)), options_(options), plan_(plan) {}
 
-    HostImage render(const FrameInputs& inputs) override {
-        HostImage image = unwrap_->render(inputs);
+    hostsim::Image render(const FrameInputs& inputs) override {
+        hostsim::Image image = unwrap_->render(inputs);
         const FrameScene frame =
             loadFrameScene(options_, plan_.timebase, inputs.compFrame, plan_.width, plan_.height);
         std::vector<uint8_t> seen;
@@ -31,7 +31,7 @@ class SeenOnlyUnwrap : public FrameRenderer {
         if (seen.empty()) return image;
         for (int y = 0; y < image.height(); ++y)
             for (int x = 0; x < image.width(); ++x)
-                if (seen[static_cast<size_t>(y) * image.width() + x] == 0) image.setPixel(x, y, ArgbF{});
+                if (seen[static_cast<size_t>(y) * image.width() + x] == 0) image.setPixel(x, y, hostsim::Color{0, 0, 0, 0});
         return image;
     }
 
@@ -45,8 +45,8 @@ class StMapRenderer : public FrameRenderer {
   public:
     StMapRenderer(const RenderOptions& options, const RenderPlan& plan) : options_(options), plan_(plan) {}
 
-    HostImage render(const FrameInputs& inputs) override {
-        HostImage map(plan_.width, plan_.height, BitDepth::k32);
+    hostsim::Image render(const FrameInputs& inputs) override {
+        hostsim::Image map(plan_.width, plan_.height, 32);
         const FrameScene frame =
             loadFrameScene(options_, plan_.timebase, inputs.compFrame, plan_.width, plan_.height);
         if (!frame.drawable) return map;
@@ -58,10 +58,10 @@ class StMapRenderer : public FrameRenderer {
             for (int x = 0; x < plan_.width; ++x) {
                 const SurfaceHit& hit = projection.at(x, y);
                 if (hit.triangle < 0) continue;
-                ArgbF p;
-                p.a = 1;
-                p.r = (hit.u - 0.5f) * sx + 0.5f;
-                p.g = (hit.v - 0.5f) * sy + 0.5f;
+                hostsim::Color p;
+                p.alpha = 1;
+                p.red = (hit.u - 0.5f) * sx + 0.5f;
+                p.green = (hit.v - 0.5f) * sy + 0.5f;
                 map.setPixel(x, y, p);
             }
         }
