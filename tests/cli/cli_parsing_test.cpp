@@ -166,8 +166,9 @@ TEST(RenderOptions, AcceptsEachControlsBoundsAsTheHelpWritesThem) {
             EXPECT_NO_THROW(readRenderOptions(parseArgs(args, renderOptionSpecs(), "r")))
                 << c.option << " " << value;
         }
-        if (c.control != PARAM_GEOMETRY_INDEX && c.control != PARAM_FRAME_OFFSET)
+        if (c.control != PARAM_GEOMETRY_INDEX && c.control != PARAM_FRAME_OFFSET) {
             EXPECT_NE(renderHelp().find(controlRangeText(c.control)), std::string::npos) << c.option;
+        }
     }
     EXPECT_NE(renderHelp().find("UV Scale X and Y (0.1 to 5, default 1)"), std::string::npos);
 }
