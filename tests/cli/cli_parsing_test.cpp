@@ -144,30 +144,33 @@ TEST(RenderOptions, RefusesBadValues) {
 // that starts at the float 0.1.
 TEST(RenderOptions, AcceptsEachControlsBoundsAsTheHelpWritesThem) {
     const std::vector<std::string> base = {"--scene", "s.abc", "--plate", "p.png", "--out", "o.png"};
-    const struct {
+    struct Case {
         const char* option;
         ParamInternalIndex control;
         bool pair;  // the option takes two values
-    } cases[] = {
-        {"--geometry-index", PARAM_GEOMETRY_INDEX, false},
-        {"--frame-rate-override", PARAM_FRAME_RATE, false},
-        {"--uv-scale", PARAM_UV_SCALE_X, false},
-        {"--max-render-distance", PARAM_MAX_RENDER_DISTANCE, false},
-        {"--screen-coord-threshold", PARAM_EXTREME_COORD_THRESHOLD, false},
-        {"--far-geometry-threshold", PARAM_FAR_GEOMETRY_THRESHOLD, false},
-        {"--frame-offset", PARAM_FRAME_OFFSET, false},
-        {"--film-offset", PARAM_FILM_OFFSET_U, true},
+        bool helpShowsRange;
     };
-    for (const auto& c : cases) {
-        for (const float bound : {controlOf(c.control).validMin, controlOf(c.control).validMax}) {
-            const std::string value = controlNumberText(bound);
+    const Case cases[] = {
+        {"--geometry-index", PARAM_GEOMETRY_INDEX, false, false},
+        {"--frame-rate-override", PARAM_FRAME_RATE, false, true},
+        {"--uv-scale", PARAM_UV_SCALE_X, false, true},
+        {"--max-render-distance", PARAM_MAX_RENDER_DISTANCE, false, true},
+        {"--screen-coord-threshold", PARAM_EXTREME_COORD_THRESHOLD, false, true},
+        {"--far-geometry-threshold", PARAM_FAR_GEOMETRY_THRESHOLD, false, true},
+        {"--frame-offset", PARAM_FRAME_OFFSET, false, false},
+        {"--film-offset", PARAM_FILM_OFFSET_U, true, true},
+    };
+    for (const Case& c : cases) {
+        const std::string range = controlRangeText(c.control);  // "LOW to HIGH"
+        const size_t to = range.find(" to ");
+        for (const std::string& value : {range.substr(0, to), range.substr(to + 4)}) {
             std::vector<std::string> args = base;
             args.insert(args.end(), {c.option, c.pair ? value + "," + value : value});
             EXPECT_NO_THROW(readRenderOptions(parseArgs(args, renderOptionSpecs(), "r")))
                 << c.option << " " << value;
         }
-        if (c.control != PARAM_GEOMETRY_INDEX && c.control != PARAM_FRAME_OFFSET) {
-            EXPECT_NE(renderHelp().find(controlRangeText(c.control)), std::string::npos) << c.option;
+        if (c.helpShowsRange) {
+            EXPECT_NE(renderHelp().find(range), std::string::npos) << c.option;
         }
     }
     EXPECT_NE(renderHelp().find("UV Scale X and Y (0.1 to 5, default 1)"), std::string::npos);
