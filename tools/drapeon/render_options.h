@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "drapeon/image_io/host_image.h"
+#include "drapeon/image_io/image_limits.h"
 #include "drapeon/option_parser.h"
 #include "drapeon/sequence/frame_chunk.h"
 

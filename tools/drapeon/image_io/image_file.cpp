@@ -57,7 +57,7 @@ ImageFileInfo probeImage(const std::string& path) {
     return {spec.full_width, spec.full_height, naturalDepth(spec.format)};
 }
 
-HostImage readImage(const std::string& path, std::optional<BitDepth> depth) {
+hostsim::Image readImage(const std::string& path, std::optional<BitDepth> depth) {
     auto in = openInput(path);
     const oiio::ImageSpec spec = in->spec();
     checkSize(path, spec.full_width, spec.full_height);
@@ -76,7 +76,7 @@ HostImage readImage(const std::string& path, std::optional<BitDepth> depth) {
         spec.alpha_channel >= 0 && spec.alpha_channel < spec.nchannels ? spec.alpha_channel : -1;
     const int chEnd = std::max(grey ? 1 : 3, alpha + 1);
 
-    HostImage image(spec.full_width, spec.full_height, depth.value_or(naturalDepth(spec.format)));
+    hostsim::Image image = newImage(spec.full_width, spec.full_height, depth.value_or(naturalDepth(spec.format)));
     std::vector<float> band(static_cast<size_t>(spec.width) * kRowsPerRead * static_cast<size_t>(chEnd));
     for (int y0 = spec.y; y0 < spec.y + spec.height; y0 += kRowsPerRead) {
         const int y1 = std::min(y0 + kRowsPerRead, spec.y + spec.height);
@@ -91,11 +91,11 @@ HostImage readImage(const std::string& path, std::optional<BitDepth> depth) {
                 const int ix = spec.x + x - spec.full_x;
                 if (ix < 0 || ix >= image.width()) continue;
                 const float* p = row + static_cast<size_t>(x) * chEnd;
-                ArgbF v;
-                v.r = p[0];
-                v.g = grey ? p[0] : p[1];
-                v.b = grey ? p[0] : p[2];
-                v.a = alpha >= 0 ? p[alpha] : 1.0f;
+                hostsim::Color v;
+                v.red = p[0];
+                v.green = grey ? p[0] : p[1];
+                v.blue = grey ? p[0] : p[2];
+                v.alpha = alpha >= 0 ? p[alpha] : 1.0f;
                 image.setPixel(ix, iy, v);
             }
         }
@@ -119,11 +119,11 @@ void checkWritableFormat(const std::string& path) {
     createOutput(path);
 }
 
-void writeImage(const std::string& path, const HostImage& image) {
+void writeImage(const std::string& path, const hostsim::Image& image) {
     auto out = createOutput(path);
-    oiio::TypeDesc format = image.depth() == BitDepth::k8    ? oiio::TypeDesc::UINT8
-                            : image.depth() == BitDepth::k16 ? oiio::TypeDesc::UINT16
-                                                             : oiio::TypeDesc::FLOAT;
+    oiio::TypeDesc format = image.depth() == 8    ? oiio::TypeDesc::UINT8
+                            : image.depth() == 16 ? oiio::TypeDesc::UINT16
+                                                  : oiio::TypeDesc::FLOAT;
     // PNG has no float pixels; left to itself the writer would fall back to 8 bits, so keep 16.
     if (format == oiio::TypeDesc::FLOAT && std::string(out->format_name()) == "png")
         format = oiio::TypeDesc::UINT16;
@@ -136,12 +136,12 @@ void writeImage(const std::string& path, const HostImage& image) {
     std::vector<float> row(static_cast<size_t>(image.width()) * 4);
     for (int y = 0; y < image.height(); ++y) {
         for (int x = 0; x < image.width(); ++x) {
-            ArgbF v = image.pixel(x, y);
+            const hostsim::Color v = image.pixel(x, y);
             float* p = row.data() + static_cast<size_t>(x) * 4;
-            p[0] = v.r;
-            p[1] = v.g;
-            p[2] = v.b;
-            p[3] = v.a;
+            p[0] = v.red;
+            p[1] = v.green;
+            p[2] = v.blue;
+            p[3] = v.alpha;
         }
         if (!out->write_scanline(y, 0, oiio::TypeDesc::FLOAT, row.data()))
             throw CliError("cannot write image " + path + ": " + out->geterror());

@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "drapeon/image_io/host_image.h"
+#include "drapeon/image_io/image_limits.h"
 
 namespace cli {
 
@@ -22,12 +22,12 @@ ImageFileInfo probeImage(const std::string& path);
 // The whole image (display window; pixels outside the data window are transparent black) at `depth`,
 // or at the file's natural depth. One channel is grey, two are grey and alpha; without alpha the
 // image is opaque. Throws CliError naming the file when it is missing, unreadable or too large.
-HostImage readImage(const std::string& path, std::optional<BitDepth> depth = std::nullopt);
+hostsim::Image readImage(const std::string& path, std::optional<BitDepth> depth = std::nullopt);
 
 // Writes RGBA at the image's depth (8 or 16-bit integer, 32-bit float), or the nearest the format
 // offers (32-bit to PNG: 16-bit). Writes `path` directly: callers wanting all-or-nothing files use
 // AtomicFile. Throws CliError naming the file.
-void writeImage(const std::string& path, const HostImage& image);
+void writeImage(const std::string& path, const hostsim::Image& image);
 
 // Throws CliError when no image format is known for the file name's extension.
 void checkWritableFormat(const std::string& path);

@@ -16,14 +16,14 @@ void executeRender(const RenderOptions& options, const RenderPlan& plan, FrameRe
     RenderStats& times = stats ? *stats : unused;
     const auto start = std::chrono::steady_clock::now();
     // A still Rewrap Source is read once and shared by every frame.
-    std::optional<HostImage> stillSource;
+    std::optional<hostsim::Image> stillSource;
     if (!plan.jobs.empty() && !plan.jobs.front().rewrapPath.empty()) {
         const std::string& first = plan.jobs.front().rewrapPath;
         bool still = true;
         for (const FrameJob& job : plan.jobs) still = still && job.rewrapPath == first;
         if (still) stillSource = readImage(first, plan.depth);
     }
-    std::optional<HostImage> stillPlate;
+    std::optional<hostsim::Image> stillPlate;
     if (plan.jobs.size() > 1 && plan.jobs.front().platePath == plan.jobs.back().platePath)
         stillPlate = readImage(plan.jobs.front().platePath, plan.depth);
     addSeconds(times.read, start);
@@ -36,7 +36,7 @@ void executeRender(const RenderOptions& options, const RenderPlan& plan, FrameRe
     runFrames(static_cast<int>(plan.jobs.size()), options.threads, [&](int index) {
         const FrameJob& job = plan.jobs[static_cast<size_t>(index)];
         auto step = std::chrono::steady_clock::now();
-        HostImage plate, source;
+        hostsim::Image plate, source;
         FrameInputs inputs;
         if (stillPlate) {
             inputs.plate = &*stillPlate;
@@ -52,7 +52,7 @@ void executeRender(const RenderOptions& options, const RenderPlan& plan, FrameRe
         }
         inputs.compFrame = job.compFrame;
         step = addSeconds(times.read, step);
-        const HostImage result = renderer.render(inputs);
+        const hostsim::Image result = renderer.render(inputs);
         step = addSeconds(times.render, step);
         AtomicFile file(job.outPath, options.overwrite);
         file.write([&](const std::string& path) { writeImage(path, result); });
