@@ -15,7 +15,7 @@ rm -f "$OUT"/round-*.txt "$OUT"/drapeon-*.json
 for r in $(seq 1 "$REPEAT"); do
     OUT="$OUT" THREADS="1 2" REPEAT=1 bash "$ANCHOR/run.sh" "${FRAMES:-20}" >/dev/null 2>&1
     cat "$OUT"/results-T*.txt >"$OUT/round-$r.txt"
-    "$BUILD/bench/drapeon_bench" --benchmark_filter='^Anchor' --benchmark_min_time="${FRAMES:-20}x" \
+    "$BUILD/bench/drapeon_bench" --benchmark_filter='^Anchor' --benchmark_min_time=0.5 \
         --benchmark_format=json >"$OUT/drapeon-$r.json"
 done
 

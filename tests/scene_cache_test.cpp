@@ -78,8 +78,8 @@ TEST(SceneCache, ServesStaticAndAnimatedMeshesAsLoadSceneDoes) {
         bool animatedMesh, animatedXform;
         uint64_t hits;  // over the four loads below
     };
-    for (const Case& c : {Case{"static", false, false, 3}, Case{"animated mesh", true, false, 1},
-                          Case{"animated transform", false, true, 1}}) {
+    for (const Case& c : {Case{"static", false, false, 3}, Case{"animated mesh", true, false, 0},
+                          Case{"animated transform", false, true, 0}}) {
         SCOPED_TRACE(c.name);
         SceneCache_Reset();
         const std::string path = writeShot(
@@ -107,7 +107,7 @@ TEST(SceneCache, ReadsAChangedFileAgain) {
 }
 
 TEST(SceneCache, KeepsNoMoreThanItsCapacity) {
-    const std::string path = writeShot("cache_capacity.abc", true, false);
+    const std::string path = writeShot("cache_capacity.abc", false, false);
     SceneCache_Reset(1);  // smaller than any mesh: nothing is kept, everything still loads
     expectCachedLoadIsPlain(path, 0);
     expectCachedLoadIsPlain(path, 0);
@@ -116,8 +116,8 @@ TEST(SceneCache, KeepsNoMoreThanItsCapacity) {
     SceneCache_Reset();
     expectCachedLoadIsPlain(path, 0);
     const size_t oneMesh = SceneCache_Counts().bytes;
-    SceneCache_Reset(oneMesh + oneMesh / 2);  // room for one of the two meshes
-    for (const float time : {0.0f, kSecond, 0.0f}) expectCachedLoadIsPlain(path, time);
+    SceneCache_Reset(oneMesh + oneMesh / 2);  // room for one of two geometry choices
+    for (const int32_t geometryIndex : {0, 1, 0}) expectCachedLoadIsPlain(path, 0, geometryIndex);
     EXPECT_LE(SceneCache_Counts().bytes, oneMesh + oneMesh / 2);
     EXPECT_EQ(SceneCache_Counts().meshes, 1u);
     EXPECT_EQ(SceneCache_Counts().hits, 0u);  // each load pushed the other mesh out
@@ -126,7 +126,7 @@ TEST(SceneCache, KeepsNoMoreThanItsCapacity) {
 
 TEST(SceneCache, ServesSeveralThreadsAtOnce) {
     SceneCache_Reset();
-    const std::string path = writeShot("cache_threads.abc", true, true);
+    const std::string path = writeShot("cache_threads.abc", false, false);
     std::vector<std::thread> threads;
     for (int t = 0; t < 4; ++t)
         threads.emplace_back([&, t] {

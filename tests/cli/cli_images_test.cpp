@@ -130,7 +130,7 @@ TEST(ImageFile, PlacesTheDataWindowInTheDisplayWindow) {
     const hostsim::Image image = readImage(dir / "w.exr");
     ASSERT_EQ(image.width(), 5);
     ASSERT_EQ(image.height(), 3);
-    EXPECT_EQ(image.pixel(3, 1).blue, 0.3f);
+    EXPECT_FLOAT_EQ(image.pixel(3, 1).blue, 0.3f / 0.4f);  // EXR colour is premultiplied; ours straight
     EXPECT_EQ(image.pixel(3, 1).alpha, 0.4f);
     EXPECT_EQ(image.pixel(2, 1).red, 0.25f);
     EXPECT_EQ(image.pixel(1, 1).alpha, 0.0f);

@@ -1,6 +1,5 @@
 #include "scene/alembic/scene_cache.h"
 
-#include <bit>
 #include <filesystem>
 #include <list>
 #include <map>
@@ -39,7 +38,6 @@ struct MeshKey {
     FileVersion file;
     int32_t geometryIndex = 0;
     std::string geometryPath;
-    std::optional<uint32_t> time;  // the float's bits; none when the meshes are static
 
     auto operator<=>(const MeshKey&) const = default;
 };
@@ -146,8 +144,10 @@ bool LoadSceneCached(const SceneRequest& request, AlembicScene& scene) {
     const std::optional<FileVersion> file = fileVersion(request.filePath);
     if (!file) return LoadScene(request, scene);
 
-    MeshKey key{*file, request.geometryIndex, request.geometryPath ? request.geometryPath : "", std::nullopt};
-    if (!cache().meshesStatic(*file)) key.time = std::bit_cast<uint32_t>(request.time);
+    // An animated mesh differs at every frame: keeping each would only cost a copy and push out
+    // the meshes that do serve again.
+    if (!cache().meshesStatic(*file)) return LoadScene(request, scene);
+    const MeshKey key{*file, request.geometryIndex, request.geometryPath ? request.geometryPath : ""};
 
     if (const std::optional<KeptMesh> kept = cache().find(key)) {
         resetScene(scene);

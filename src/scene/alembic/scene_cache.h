@@ -8,9 +8,9 @@
 #include "scene/alembic/scene_loading.h"
 
 // As LoadScene, with the same result. A file is known by its path, size and modification time, so
-// a changed file is read again. The mesh of a file and geometry choice is kept: for an archive
-// whose meshes never change (archiveMeshesAreStatic) one copy serves every time, otherwise one per
-// time asked for. The camera is read at every call: it is small and usually animated.
+// a changed file is read again. For an archive whose meshes never change (archiveMeshesAreStatic)
+// the mesh of each geometry choice is kept and serves every time; an animated archive's meshes are
+// read at every call. The camera is read at every call: it is small and usually animated.
 // Safe to call from several threads at once. The kept meshes take at most the cache's capacity;
 // the least recently used leave first, and a mesh larger than the whole capacity is not kept.
 bool LoadSceneCached(const SceneRequest& request, AlembicScene& scene);

@@ -31,7 +31,7 @@ const std::vector<OptionSpec>& demoOptionSpecs() {
     static const std::vector<OptionSpec> specs = {
         {"frames", "N", "how many frames the shot has (1 to 240, default 24)"},
         {"threads", "N", "frames rendered at once (default: up to 4, one per core)"},
-        {"device", "gpu|cpu", "Render Device (default gpu; falls back to the CPU when no GPU works)"},
+        deviceOptionSpec(),
         {"overwrite", "", "replace the files of an earlier demo in DIR"},
         {"quiet", "", "no progress on stderr"},
     };
@@ -69,17 +69,15 @@ int runDemoCommand(const std::vector<std::string>& args) {
         std::fputs(demoHelp().c_str(), stdout);
         return 0;
     }
-    if (parsed.positional.size() > 1)
-        throw UsageError("give at most one folder (see drapeon demo --help)");
+    if (parsed.positional.size() > 1) throw UsageError("give at most one folder (see drapeon demo --help)");
     const fs::path dir = parsed.positional.empty() ? fs::path("demo") : fs::path(parsed.positional[0]);
     DemoShotSize size;
     if (auto v = parsed.get("frames")) size.frames = readInt("--frames", *v, 1, 240);
     const int threads = parsed.get("threads")
                             ? readInt("--threads", *parsed.get("threads"), 1, 64)
                             : static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 4u));
-    RenderDevice device = RenderDevice::Gpu;
-    if (auto v = parsed.get("device"))
-        device = readChoice("--device", *v, {"gpu", "cpu"}) == "gpu" ? RenderDevice::Gpu : RenderDevice::Cpu;
+    RenderDevice device = EffectControls{}.device;
+    if (auto v = parsed.get("device")) device = readDeviceOption(*v);
     const bool overwrite = parsed.has("overwrite");
     const bool quiet = parsed.has("quiet");
 

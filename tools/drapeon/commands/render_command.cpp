@@ -19,6 +19,7 @@
 #include "drapeon/sequence/interruption.h"
 #include "drapeon/sequence/render_execution.h"
 #include "drapeon/sequence/render_stats.h"
+#include "drapeon/surface/surface_renderers.h"
 
 namespace cli {
 
@@ -50,6 +51,22 @@ RenderPlan prepareRender(RenderOptions& options, RenderStats* stats) {
     return planRender(options);
 }
 
+namespace {
+
+std::unique_ptr<FrameRenderer> makeRenderer(const RenderOptions& options, const RenderPlan& plan) {
+    if (options.stMap) return makeStMapRenderer(options, plan);
+    std::unique_ptr<FrameRenderer> effect = makeEffectRenderer(options, plan);
+    const EffectControls& c = options.controls;
+    // A composition's solid is placed by the host's own camera model, which the tool's projection
+    // does not follow: its unwrap stays as the effect draws it.
+    if (options.comp) return effect;
+    if (c.mode == EffectMode::Unwrap && c.style == RendererStyle::Projection && !options.keepUnseen)
+        return makeSeenOnlyUnwrap(std::move(effect), options, plan);
+    return effect;
+}
+
+}  // namespace
+
 void renderShot(RenderOptions options, bool resumable) {
     const auto start = std::chrono::steady_clock::now();
     RenderStats stats;
@@ -67,7 +84,7 @@ void renderShot(RenderOptions options, bool resumable) {
         return;
     }
 
-    std::unique_ptr<FrameRenderer> renderer = makeEffectRenderer(options, plan);
+    std::unique_ptr<FrameRenderer> renderer = makeRenderer(options, plan);
     const bool terminal = isatty(STDERR_FILENO) != 0;
     ProgressMeter progress(options.quiet ? nullptr : stderr, terminal, static_cast<int>(plan.jobs.size()),
                            "drapeon render");

@@ -3,6 +3,7 @@
 #include <OpenImageIO/imageio.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <memory>
 #include <vector>
@@ -16,6 +17,20 @@ namespace {
 namespace oiio = OIIO;
 
 constexpr int kRowsPerRead = 64;
+
+bool isOpenExr(const char* formatName) {
+    return std::string(formatName) == "openexr";
+}
+
+// Where alpha is 0 the colour cannot be recovered and stays as stored (light that adds to what is
+// behind it); elsewhere it is divided by alpha.
+void unpremultiply(hostsim::Color& v) {
+    if (v.alpha != 0.0f && std::isfinite(v.alpha)) {
+        v.red /= v.alpha;
+        v.green /= v.alpha;
+        v.blue /= v.alpha;
+    }
+}
 
 std::unique_ptr<oiio::ImageInput> openInput(const std::string& path) {
     oiio::ImageSpec config;
@@ -54,7 +69,8 @@ ImageFileInfo probeImage(const std::string& path) {
     auto in = openInput(path);
     const oiio::ImageSpec& spec = in->spec();
     checkSize(path, spec.full_width, spec.full_height);
-    return {spec.full_width, spec.full_height, naturalDepth(spec.format)};
+    return {spec.full_width, spec.full_height, naturalDepth(spec.format),
+            spec.get_string_attribute("oiio:ColorSpace")};
 }
 
 hostsim::Image readImage(const std::string& path, std::optional<BitDepth> depth) {
@@ -76,6 +92,7 @@ hostsim::Image readImage(const std::string& path, std::optional<BitDepth> depth)
         spec.alpha_channel >= 0 && spec.alpha_channel < spec.nchannels ? spec.alpha_channel : -1;
     const int chEnd = std::max(grey ? 1 : 3, alpha + 1);
 
+    const bool premultiplied = isOpenExr(in->format_name());
     hostsim::Image image = newImage(spec.full_width, spec.full_height, depth.value_or(naturalDepth(spec.format)));
     std::vector<float> band(static_cast<size_t>(spec.width) * kRowsPerRead * static_cast<size_t>(chEnd));
     for (int y0 = spec.y; y0 < spec.y + spec.height; y0 += kRowsPerRead) {
@@ -96,6 +113,7 @@ hostsim::Image readImage(const std::string& path, std::optional<BitDepth> depth)
                 v.green = grey ? p[0] : p[1];
                 v.blue = grey ? p[0] : p[2];
                 v.alpha = alpha >= 0 ? p[alpha] : 1.0f;
+                if (premultiplied) unpremultiply(v);
                 image.setPixel(ix, iy, v);
             }
         }
@@ -119,7 +137,7 @@ void checkWritableFormat(const std::string& path) {
     createOutput(path);
 }
 
-void writeImage(const std::string& path, const hostsim::Image& image) {
+void writeImage(const std::string& path, const hostsim::Image& image, const std::string& colourSpace) {
     auto out = createOutput(path);
     oiio::TypeDesc format = image.depth() == 8    ? oiio::TypeDesc::UINT8
                             : image.depth() == 16 ? oiio::TypeDesc::UINT16
@@ -129,14 +147,21 @@ void writeImage(const std::string& path, const hostsim::Image& image) {
         format = oiio::TypeDesc::UINT16;
     oiio::ImageSpec spec(image.width(), image.height(), 4, format);
     spec.alpha_channel = 3;
-    spec.attribute("oiio:UnassociatedAlpha", 1);
+    const bool premultiply = isOpenExr(out->format_name());
+    if (!premultiply) spec.attribute("oiio:UnassociatedAlpha", 1);
+    if (!colourSpace.empty()) {
+        spec.attribute("oiio:ColorSpace", colourSpace);
+        // OpenImageIO's EXR writer leaves its own oiio: names out of the header; say it plainly too.
+        if (premultiply) spec.attribute("colorSpace", colourSpace);
+    }
     CheckedImageOutput checked(*out);
     if (!out->open(path, spec)) throw CliError("cannot write image " + path + ": " + out->geterror());
 
     std::vector<float> row(static_cast<size_t>(image.width()) * 4);
     for (int y = 0; y < image.height(); ++y) {
         for (int x = 0; x < image.width(); ++x) {
-            const hostsim::Color v = image.pixel(x, y);
+            hostsim::Color v = image.pixel(x, y);
+            if (premultiply) v = {v.alpha, v.red * v.alpha, v.green * v.alpha, v.blue * v.alpha};
             float* p = row.data() + static_cast<size_t>(x) * 4;
             p[0] = v.red;
             p[1] = v.green;
