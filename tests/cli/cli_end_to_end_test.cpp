@@ -214,8 +214,9 @@ TEST_F(DemoShot, ANumberedPlateImageIsThatFrameOfItsSequence) {
 
 TEST_F(DemoShot, OutputsWithoutAlphaAndInNewFoldersAreWrittenWithOneWarning) {
     const std::string out = scratch("new/deeper/u.####.jpg");
-    const ToolRun run = runTool({"render", "--scene", demo("scene.abc"), "--plate", demo("plate/plate.####.png"),
-                                 "--frames", "1-2", "--device", "cpu", "--out", out});
+    const ToolRun run =
+        runTool({"render", "--scene", demo("scene.abc"), "--plate", demo("plate/plate.####.png"), "--frames",
+                 "1-2", "--device", "cpu", "--out", out});
     ASSERT_EQ(run.exitCode, 0) << run.err;
     EXPECT_EQ(countOf(run.err, ".jpg files hold no alpha"), 1u) << run.err;
     EXPECT_EQ(countOf(run.err, "24 fps, the frame rate the archive records"), 1u) << run.err;

@@ -31,7 +31,8 @@ TEST(ToolHelp, EveryCommandExplainsItselfWithAnExample) {
     EXPECT_EQ(help.out, runTool({"render", "--help"}).out);
     const clitest::ToolRun version = runTool({"--version"});
     EXPECT_EQ(version.exitCode, 0);
-    EXPECT_TRUE(std::regex_match(version.out, std::regex("drapeon [0-9]+\\.[0-9]+\\.[0-9]+\n"))) << version.out;
+    EXPECT_TRUE(std::regex_match(version.out, std::regex("drapeon [0-9]+\\.[0-9]+\\.[0-9]+\n")))
+        << version.out;
     EXPECT_EQ(runTool({"help", "frobnicate"}).exitCode, 2);
 }
 
@@ -96,9 +97,11 @@ TEST_F(ToolErrors, EachProblemGetsOneLineNamingIt) {
          "has no mesh \"/nope\" (its meshes: 1 /sheet/sheetShape)"},
         {{"render", "--scene", scene, "--plate", plate, "--frames", "1-2", "--out", out, "--fps", "-1"},
          "--fps"},
-        {{"render", "--scene", scene, "--plate", plate, "--frames", "1-2", "--out", out, "--geometry-index", "3"},
+        {{"render", "--scene", scene, "--plate", plate, "--frames", "1-2", "--out", out, "--geometry-index",
+          "3"},
          "--geometry-index 3: scene " + scene + " has 1 mesh (0 = all combined, 1 /sheet/sheetShape)"},
-        {{"render", "--scene", scene, "--plate", plate, "--frames", "1-2", "--out", dir / "out/new/o.####.txt"},
+        {{"render", "--scene", scene, "--plate", plate, "--frames", "1-2", "--out",
+          dir / "out/new/o.####.txt"},
          "no image format is known"},
         {{"render", "--scene", scene, "--plate", plate, "--frames", "2-1", "--out", out}, "runs backwards"},
         {{"render", "--scene", scene, "--plate", plate, "--out", out, "--mode", "rewrap"}, "--rewrap-source"},
@@ -136,7 +139,8 @@ TEST_F(ToolErrors, InfoListsWhatTheEffectSees) {
     const clitest::ToolRun json = runTool({"info", "--json", dir / "camera_only.abc"});
     ASSERT_EQ(json.exitCode, 0) << json.err;
     EXPECT_NE(json.out.find("\"meshes\": []"), std::string::npos) << json.out;
-    EXPECT_NE(json.out.find("{\"path\": \"/camera/cameraShape\", \"samples\": 3, \"focal_length_mm\": 35,"), std::string::npos)
+    EXPECT_NE(json.out.find("{\"path\": \"/camera/cameraShape\", \"samples\": 3, \"focal_length_mm\": 35,"),
+              std::string::npos)
         << json.out;
 }
 

@@ -63,7 +63,7 @@ TEST(SequencePattern, NamesFramesInBothNotations) {
 TEST(SequencePattern, ReadsTheFrameNumberInASingleImagesName) {
     struct Case {
         const char* name;
-        int frame;              // -1: not a numbered image
+        int frame;  // -1: not a numbered image
         const char* sequence;
     } cases[] = {
         {"shot.v2/plate.0004.png", 4, "shot.v2/plate.####.png"},
@@ -215,10 +215,10 @@ TEST(RenderOptions, MapsOptionsOntoControls) {
     EXPECT_EQ(o.controls.frameRate, 30.0);
     EXPECT_EQ(o.controls.device, RenderDevice::Cpu);
 
-    const RenderOptions ntsc = readRenderOptions(
-        parseArgs({"--scene", "s.abc", "--plate", "p.png", "--out", "o.png", "--fps", "30000/1001",
-                   "--frame-rate-override", "24000/1001"},
-                  renderOptionSpecs(), "drapeon render"));
+    const RenderOptions ntsc =
+        readRenderOptions(parseArgs({"--scene", "s.abc", "--plate", "p.png", "--out", "o.png", "--fps",
+                                     "30000/1001", "--frame-rate-override", "24000/1001"},
+                                    renderOptionSpecs(), "drapeon render"));
     ASSERT_TRUE(ntsc.fps);
     EXPECT_EQ(ntsc.fps->scale, 30000);
     EXPECT_EQ(ntsc.fps->step, 1001);

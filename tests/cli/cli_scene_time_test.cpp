@@ -46,7 +46,8 @@ TEST_F(SceneTime, TheArchivesRateUnlessFpsIsGiven) {
         std::string note;  // first note; "" for none
     } cases[] = {
         {25, true, std::nullopt, 25000, 1000, "25 fps, the frame rate the archive records (--fps"},
-        {30000.0 / 1001.0, true, std::nullopt, 30000, 1001, "29.97 fps (30000/1001), the frame rate the archive"},
+        {30000.0 / 1001.0, true, std::nullopt, 30000, 1001,
+         "29.97 fps (30000/1001), the frame rate the archive"},
         {24, false, std::nullopt, 24000, 1000, "24 fps: the archive records no frame rate, so the default"},
         {25, true, timebaseForFps(50), 50000, 1000, ""},
     };
@@ -73,7 +74,8 @@ TEST_F(SceneTime, OneWarningForFramesOutsideTheAnimation) {
         std::string warning;  // "" for none
     } cases[] = {
         {"1-3", 0, std::nullopt, ""},
-        {"1-5", 0, std::nullopt, "warning: plate frames 4-5 read the archive at 0.125 s to 0.1667 s, outside"},
+        {"1-5", 0, std::nullopt,
+         "warning: plate frames 4-5 read the archive at 0.125 s to 0.1667 s, outside"},
         {"1-3", -1, std::nullopt, "warning: plate frame 1 read"},
         // At 12 fps the third plate frame is a sixth of a second in: past the archive's 1/12 s.
         {"1-3", 0, timebaseForFps(12), "warning: plate frame 3 read the archive at 0.1667 s"},

@@ -184,7 +184,8 @@ RenderOptions readRenderOptions(const ParsedArgs& args) {
         std::string rate = *v;
         if (rate.find('/') != std::string::npos) {
             char text[40];
-            std::snprintf(text, sizeof text, "%.17g", framesPerSecond(parseFrameRate("--frame-rate-override", rate)));
+            std::snprintf(text, sizeof text, "%.17g",
+                          framesPerSecond(parseFrameRate("--frame-rate-override", rate)));
             rate = text;
         }
         c.frameRate = readControl("--frame-rate-override", rate, PARAM_FRAME_RATE);

@@ -125,7 +125,8 @@ SceneSummary summarizeScene(const std::string& path) {
                         listed.samples = std::max(camera.numSamples(), samplesAbove);
                         listed.lensAnimated = camera.numSamples() > 1;
                         try {
-                            if (camera.numSamples() > 0) listed.lens = camera.read(abc::SampleSelector::atIndex(0));
+                            if (camera.numSamples() > 0)
+                                listed.lens = camera.read(abc::SampleSelector::atIndex(0));
                         } catch (const abc::Error&) {
                             // Listed with the default lens; the effect falls back the same way.
                         }
@@ -232,13 +233,14 @@ std::string formatSceneText(const SceneSummary& scene) {
     o << "  written by: " << (scene.application.empty() ? "(not recorded)" : printable(scene.application))
       << "\n";
     o << "  frames per second: "
-      << (scene.recordedFps ? number(*scene.recordedFps) : "(not recorded; renders use 24 unless --fps)") << "\n";
+      << (scene.recordedFps ? number(*scene.recordedFps) : "(not recorded; renders use 24 unless --fps)")
+      << "\n";
     if (scene.hasTimeRange) {
         const double fps = summaryFps(scene);
         o << "  time range: " << number(scene.startTime) << " s to " << number(scene.endTime) << " s"
-          << " (plate frames " << number(plateFrameOfArchiveTime(scene.startTime, fps, scene.source, 1)) << " to "
-          << number(plateFrameOfArchiveTime(scene.endTime, fps, scene.source, 1)) << " at " << number(fps)
-          << " fps, for a plate numbered from 1)\n";
+          << " (plate frames " << number(plateFrameOfArchiveTime(scene.startTime, fps, scene.source, 1))
+          << " to " << number(plateFrameOfArchiveTime(scene.endTime, fps, scene.source, 1)) << " at "
+          << number(fps) << " fps, for a plate numbered from 1)\n";
     } else {
         o << "  time range: none (nothing is animated)\n";
     }
@@ -251,11 +253,11 @@ std::string formatSceneText(const SceneSummary& scene) {
     if (scene.cameras.empty()) o << "    (none)\n";
     for (const SceneCamera& c : scene.cameras) {
         const abc::CameraSample& l = c.lens;
-        o << "    " << printable(c.path) << "  " << plural(c.samples, "sample") << (c.samples > 1 ? " (animated)" : "")
-          << "\n      focal length " << number(l.focalLength) << " mm, aperture " << number(l.horizontalAperture)
-          << " x " << number(l.verticalAperture) << " cm, film offset " << number(l.horizontalFilmOffset) << ", "
-          << number(l.verticalFilmOffset) << " cm" << (c.lensAnimated ? " (first sample; the lens is animated)" : "")
-          << "\n";
+        o << "    " << printable(c.path) << "  " << plural(c.samples, "sample")
+          << (c.samples > 1 ? " (animated)" : "") << "\n      focal length " << number(l.focalLength)
+          << " mm, aperture " << number(l.horizontalAperture) << " x " << number(l.verticalAperture)
+          << " cm, film offset " << number(l.horizontalFilmOffset) << ", " << number(l.verticalFilmOffset)
+          << " cm" << (c.lensAnimated ? " (first sample; the lens is animated)" : "") << "\n";
     }
     if (!scene.otherObjects.empty()) {
         o << "  other objects:\n";
@@ -272,9 +274,11 @@ std::string formatSceneJson(const SceneSummary& scene) {
     o << "  \"fps\": " << (scene.recordedFps ? jsonNumber(*scene.recordedFps) : "null") << ",\n";
     if (scene.hasTimeRange) {
         const double fps = summaryFps(scene);
-        o << "  \"time_range\": [" << jsonNumber(scene.startTime) << ", " << jsonNumber(scene.endTime) << "],\n";
-        o << "  \"plate_frames\": [" << jsonNumber(plateFrameOfArchiveTime(scene.startTime, fps, scene.source, 1))
-          << ", " << jsonNumber(plateFrameOfArchiveTime(scene.endTime, fps, scene.source, 1)) << "],\n";
+        o << "  \"time_range\": [" << jsonNumber(scene.startTime) << ", " << jsonNumber(scene.endTime)
+          << "],\n";
+        o << "  \"plate_frames\": ["
+          << jsonNumber(plateFrameOfArchiveTime(scene.startTime, fps, scene.source, 1)) << ", "
+          << jsonNumber(plateFrameOfArchiveTime(scene.endTime, fps, scene.source, 1)) << "],\n";
     } else {
         o << "  \"time_range\": null,\n  \"plate_frames\": null,\n";
     }
@@ -291,8 +295,9 @@ std::string formatSceneJson(const SceneSummary& scene) {
         const abc::CameraSample& l = c.lens;
         o << (i ? ",\n" : "\n") << "    {\"path\": " << jsonString(c.path) << ", \"samples\": " << c.samples
           << ", \"focal_length_mm\": " << jsonNumber(l.focalLength) << ", \"aperture_cm\": ["
-          << jsonNumber(l.horizontalAperture) << ", " << jsonNumber(l.verticalAperture) << "], \"film_offset_cm\": ["
-          << jsonNumber(l.horizontalFilmOffset) << ", " << jsonNumber(l.verticalFilmOffset)
+          << jsonNumber(l.horizontalAperture) << ", " << jsonNumber(l.verticalAperture)
+          << "], \"film_offset_cm\": [" << jsonNumber(l.horizontalFilmOffset) << ", "
+          << jsonNumber(l.verticalFilmOffset)
           << "], \"lens_animated\": " << (c.lensAnimated ? "true" : "false") << "}";
     }
     o << (scene.cameras.empty() ? "" : "\n  ") << "],\n  \"other_objects\": [";

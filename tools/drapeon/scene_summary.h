@@ -22,8 +22,8 @@ struct SceneMesh {
 
 struct SceneCamera {
     std::string path;
-    size_t samples = 0;        // its own or those of a transform above it, whichever are more
-    abc::CameraSample lens;    // at its first sample
+    size_t samples = 0;         // its own or those of a transform above it, whichever are more
+    abc::CameraSample lens;     // at its first sample
     bool lensAnimated = false;  // the lens itself has more than one sample
 };
 

@@ -185,6 +185,7 @@ int runSlurm(const std::vector<std::string>& args) {
     whole.overwrite = true;  // plan every frame, written or not
     whole.skipExisting = false;
     const RenderPlan plan = prepareRender(whole);
+    for (const std::string& note : plan.notes) std::fprintf(stderr, "drapeon farm: %s\n", note.c_str());
     int missing = 0;
     for (const FrameJob& f : plan.jobs) {
         std::error_code ec;

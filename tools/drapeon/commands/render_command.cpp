@@ -53,7 +53,8 @@ std::optional<std::string> framesOutsideAnimation(const RenderOptions& options, 
         return std::string(text);
     };
     return "warning: plate frame" + std::string(outside.size() > 1 ? "s " : " ") + describeFrames(outside) +
-           " read the archive at " + (first == last ? seconds(first) : seconds(first) + " to " + seconds(last)) +
+           " read the archive at " +
+           (first == last ? seconds(first) : seconds(first) + " to " + seconds(last)) +
            ", outside its animation (" + seconds(scene.startTime) + " to " + seconds(scene.endTime) +
            "), where the scene holds still; check --fps, --start-frame and --frame-offset";
 }
@@ -96,7 +97,8 @@ RenderPlan prepareRender(RenderOptions& options, RenderStats* stats) {
     }
     RenderPlan plan = planRender(options);
     if (!rateNote.empty()) plan.notes.insert(plan.notes.begin(), rateNote);
-    if (std::optional<std::string> miss = framesOutsideAnimation(options, plan, scene)) plan.notes.push_back(*miss);
+    if (std::optional<std::string> miss = framesOutsideAnimation(options, plan, scene))
+        plan.notes.push_back(*miss);
     return plan;
 }
 
@@ -138,10 +140,11 @@ void renderShot(RenderOptions options, bool resumable) {
     createOutputFolder(plan);
     std::unique_ptr<FrameRenderer> renderer = makeRenderer(options, plan);
     const bool terminal = isatty(STDERR_FILENO) != 0;
-    const std::string label =
-        plan.frameFromName ? "drapeon render (plate frame " + std::to_string(*plan.frameFromName) + ")"
-                           : "drapeon render";
-    ProgressMeter progress(options.quiet ? nullptr : stderr, terminal, static_cast<int>(plan.jobs.size()), label);
+    const std::string label = plan.frameFromName
+                                  ? "drapeon render (plate frame " + std::to_string(*plan.frameFromName) + ")"
+                                  : "drapeon render";
+    ProgressMeter progress(options.quiet ? nullptr : stderr, terminal, static_cast<int>(plan.jobs.size()),
+                           label);
     std::optional<InterruptionReport> report;
     if (resumable)
         report.emplace("drapeon render", static_cast<int>(plan.jobs.size()), terminal && !options.quiet);

@@ -27,10 +27,10 @@ ImageFileInfo probeImage(const std::string& path);
 // image is opaque. Throws CliError naming the file when it is missing, unreadable or too large.
 hostsim::Image readImage(const std::string& path, std::optional<BitDepth> depth = std::nullopt);
 
-// Writes RGBA (RGB where the format has no alpha) at the image's depth (8 or 16-bit integer, 32-bit float), or the nearest the format
-// offers (32-bit to PNG: 16-bit), with `colourSpace` (when not empty) as the file's oiio:ColorSpace.
-// Writes `path` directly: callers wanting all-or-nothing files use AtomicFile. Throws CliError
-// naming the file.
+// Writes RGBA (RGB where the format has no alpha) at the image's depth (8 or 16-bit integer, 32-bit float),
+// or the nearest the format offers (32-bit to PNG: 16-bit), with `colourSpace` (when not empty) as the file's
+// oiio:ColorSpace. Writes `path` directly: callers wanting all-or-nothing files use AtomicFile. Throws
+// CliError naming the file.
 void writeImage(const std::string& path, const hostsim::Image& image, const std::string& colourSpace = "");
 
 // The format a file name's extension chooses, as far as writing needs to know.

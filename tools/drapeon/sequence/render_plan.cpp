@@ -45,7 +45,7 @@ struct PlateFrames {
     std::vector<int> frames;
     int startFrame = 1;
     bool stillTime = false;  // a single image rendered once at --time
-    bool numbered = false;     // a single image named as a frame of a sequence ...
+    bool numbered = false;   // a single image named as a frame of a sequence ...
     std::string sequenceText;  // ... of this one
 };
 
@@ -120,8 +120,8 @@ RenderPlan planRender(const RenderOptions& o) {
         char placed[64];
         std::snprintf(placed, sizeof placed, " at time 0, it renders at %g s", seconds);
         const std::string first = o.startFrame ? "--start-frame " + std::to_string(pf.startFrame)
-                                               : "frame " + std::to_string(pf.startFrame) + ", the first of " +
-                                                     pf.sequenceText + " on disk,";
+                                               : "frame " + std::to_string(pf.startFrame) +
+                                                     ", the first of " + pf.sequenceText + " on disk,";
         plan.notes.push_back(plate.text + " is plate frame " + std::to_string(pf.frames.front()) + ": with " +
                              first + placed + " (--time holds it as a still instead)");
     }
@@ -185,8 +185,8 @@ RenderPlan planRender(const RenderOptions& o) {
         if (plan.jobs.empty()) return plan;
     }
 
-    // Outputs: one name per frame, in a folder that exists or can be made, in a format we can write, never an input,
-    // and not replacing anything without --overwrite.
+    // Outputs: one name per frame, in a folder that exists or can be made, in a format we can write, never an
+    // input, and not replacing anything without --overwrite.
     std::vector<int> existing;
     for (const FrameJob& job : plan.jobs) {
         if (inputs.count(sameFileKey(job.outPath)))

@@ -38,8 +38,9 @@ struct RenderPlan {
 
 // Finds the plate and Rewrap Source frames on disk, places them in time, names the outputs, and
 // checks everything a render needs from the files: frames present, plate sizes equal, outputs
-// writable (its folder made when rendering starts) and not in the way. --chunk keeps the jobs of one part of the frames; --skip-existing
-// then drops those whose output exists. Throws CliError / UsageError naming the problem and the file.
+// writable (its folder made when rendering starts) and not in the way. --chunk keeps the jobs of one part of
+// the frames; --skip-existing then drops those whose output exists. Throws CliError / UsageError naming the
+// problem and the file.
 RenderPlan planRender(const RenderOptions& options);
 
 // Makes the output folder, and any missing folders above it. Throws CliError naming it.

@@ -17,8 +17,7 @@ FrameScene loadFrameScene(const RenderOptions& options, const Timebase& timebase
     source.geometryIndex = c.geometryIndex;
 
     FrameScene frame;
-    SceneFrame loaded =
-        loadSceneFrame(source, effectAlembicTime(c, timebase, compFrame));
+    SceneFrame loaded = loadSceneFrame(source, effectAlembicTime(c, timebase, compFrame));
     frame.scene = std::move(loaded.scene);
     const AlembicMesh& mesh = frame.scene.mesh;
     frame.drawable = loaded.fileLoaded && mesh.loaded && !mesh.vertices.empty() && !mesh.triangles.empty();
