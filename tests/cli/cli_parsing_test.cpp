@@ -259,7 +259,7 @@ TEST(CompTime, ReadsRatesAsNumbersOrRatios) {
         EXPECT_EQ(describeFrameRate(base), c.said) << c.text;
     }
     for (const char* bad : {"", "/", "24/", "/1001", "0/5", "24/0", "-24/1", "1e3/1", "24.5/1", "2000/1",
-                            "9999999999/1", "abc", "0", "1001"})
+                            "9999999999/1", "1/1001", "abc", "0", "0.0004", "1001"})
         EXPECT_THROW(parseFrameRate("--fps", bad), UsageError) << bad;
 }
 

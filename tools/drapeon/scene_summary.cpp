@@ -17,6 +17,7 @@
 #include "abc/xform.h"
 #include "drapeon/cli_error.h"
 #include "drapeon/sequence/archive_time.h"
+#include "drapeon/sequence/comp_time.h"
 #include "scene/alembic/geometry_enumeration.h"
 #include "scene/alembic/object_walk.h"
 
@@ -109,7 +110,9 @@ SceneSummary summarizeScene(const std::string& path) {
         s.source = readSourceApplication(archive.metaData());
         char* end = nullptr;
         const double fps = std::strtod(s.framesPerTimeUnit.c_str(), &end);
-        if (!s.framesPerTimeUnit.empty() && *end == '\0' && fps > 0.0 && fps <= 1000.0) s.recordedFps = fps;
+        if (!s.framesPerTimeUnit.empty() && *end == '\0' && fps >= kMinFramesPerSecond &&
+            fps <= kMaxFramesPerSecond)
+            s.recordedFps = fps;
 
         size_t walked = 0;
         // The state handed down: the most samples of any transform above the object, so that a

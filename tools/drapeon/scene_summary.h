@@ -34,7 +34,7 @@ struct SceneSummary {
     std::vector<std::string> otherObjects;  // "/path (schema)" of objects that are neither
     std::string application;                // archive metadata "_ai_Application"; "" when absent
     std::string framesPerTimeUnit;          // archive metadata "FramesPerTimeUnit"; "" when absent
-    std::optional<double> recordedFps;      // that value, when it is a rate (above 0, at most 1000)
+    std::optional<double> recordedFps;      // that value, when it is a usable rate (0.001 to 1000)
     SourceApplication source;               // the application as the loaders read it
     bool hasTimeRange = false;
     double startTime = 0.0;  // seconds, over every mesh, transform and camera sample

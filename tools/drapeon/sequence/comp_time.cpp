@@ -24,7 +24,8 @@ bool timeFits(const Timebase& base, long long compFrame) {
 }  // namespace
 
 Timebase timebaseForFps(double fps) {
-    if (!(fps > 0.0) || fps > 1000.0) throw UsageError("--fps: frame rate must be above 0 and at most 1000");
+    if (!(fps >= kMinFramesPerSecond) || fps > kMaxFramesPerSecond)
+        throw UsageError("--fps: frame rate must be from 0.001 to 1000");
     if (nearlyWhole(fps, 1e-6)) return {static_cast<int32_t>(std::lround(fps)) * 1000, 1000};
     // 23.976, 29.97, 59.94 as people write them stand for 24000/1001, 30000/1001, 60000/1001.
     if (nearlyWhole(fps * 1.001, 1e-4)) return {static_cast<int32_t>(std::lround(fps * 1.001)) * 1000, 1001};
@@ -36,9 +37,10 @@ Timebase parseFrameRate(const std::string& option, const std::string& text) {
     if (slash == std::string::npos) {
         char* end = nullptr;
         const double fps = std::strtod(text.c_str(), &end);
-        if (text.empty() || end != text.c_str() + text.size() || !(fps > 0.0) || fps > 1000.0)
+        if (text.empty() || end != text.c_str() + text.size() || !(fps >= kMinFramesPerSecond) ||
+            fps > kMaxFramesPerSecond)
             throw UsageError(option + ": \"" + text +
-                             "\" is not a frame rate above 0 and at most 1000 (e.g. 24, 23.976, 24000/1001)");
+                             "\" is not a frame rate from 0.001 to 1000 (e.g. 24, 23.976, 24000/1001)");
         return timebaseForFps(fps);
     }
     // A ratio of whole numbers: both sides plain digits, so "1e3/1" or "-24/1" are refused.
@@ -49,8 +51,8 @@ Timebase parseFrameRate(const std::string& option, const std::string& text) {
         return std::stoll(digits);
     };
     long long num = whole(text.substr(0, slash)), den = whole(text.substr(slash + 1));
-    if (num == 0 || den == 0 || num > 1000 * den)
-        throw UsageError(option + ": " + text + " is not a frame rate above 0 and at most 1000");
+    if (den == 0 || num * 1000 < den || num > 1000 * den)
+        throw UsageError(option + ": " + text + " is not a frame rate from 0.001 to 1000");
     const long long common = std::gcd(num, den);
     num /= common;
     den /= common;

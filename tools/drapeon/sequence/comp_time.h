@@ -8,8 +8,10 @@
 
 namespace cli {
 
-// The rate a shot is placed at when neither the user nor the archive gives one.
+// The rate a shot is placed at when neither the user nor the archive gives one, and the rates a
+// time base holds (a thousandth of a frame per second is one time unit per second).
 inline constexpr double kDefaultFramesPerSecond = 24.0;
+inline constexpr double kMinFramesPerSecond = 0.001, kMaxFramesPerSecond = 1000.0;
 
 struct Timebase {
     int32_t scale = 24000;  // units per second
@@ -17,11 +19,11 @@ struct Timebase {
 };
 
 // A time base that holds `fps` exactly where it can (whole rates, and the 1000/1001 broadcast rates).
-// Throws UsageError for fps outside (0, 1000].
+// Throws UsageError for fps outside [0.001, 1000].
 Timebase timebaseForFps(double fps);
 
 // A rate as the user writes it: a number ("25", "23.976") or a ratio of whole numbers ("24000/1001",
-// held exactly). Throws UsageError naming `option` for anything else or a rate outside (0, 1000].
+// held exactly). Throws UsageError naming `option` for anything else or a rate outside [0.001, 1000].
 Timebase parseFrameRate(const std::string& option, const std::string& text);
 
 // Frames per second of a time base, and how to say it: "24 fps", "23.976 fps (24000/1001)".
