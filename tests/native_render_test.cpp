@@ -229,17 +229,17 @@ TEST(NativeRender, SolidAndAlembicCardAgree) {
         // Crossed: what one source unwrapped, the other puts back where the camera filmed it. (The
         // solid is rewrapped in a shot of its own: once an Alembic file is in the composition, the
         // effect takes it for the 3D Source whichever layer is chosen.)
-        const auto rewrapOf = [](CardShot& into, const Image& unwrapped, const Layer* source) {
+        const Image& plate = shot.plate->source->pixels;
+        const auto rewrapOf = [&plate](CardShot& into, const Image& unwrapped, const Layer* source) {
             hostsim::Item& item = into.project.addFootage("/shots/unwrapped.exr", CardShot::kWidth, CardShot::kHeight);
             item.pixels = unwrapped;
             into.effect->setLayer(InternalToHostParamIndex(PARAM_UV_SOURCE_LAYER),
                                   &into.project.addLayer(*into.comp, item));
             into.effect->setLayer(InternalToHostParamIndex(PARAM_3D_SOURCE), source);
-            return closeness(into.render(MODE_REWRAP, STYLE_PROJECTION).output, into.plate->source->pixels);
+            return closeness(into.render(MODE_REWRAP, STYLE_PROJECTION).output, plate);
         };
-        CardShot solidOnly;
+        CardShot solidOnly;  // its own plate is not needed: the renders compare with this shot's
         move.apply(solidOnly);
-        solidOnly.filmPlate();
         const Closeness solidThenAlembic = rewrapOf(shot, nativeUnwrap.output, &scene);
         const Closeness alembicThenSolid = rewrapOf(solidOnly, alembicUnwrap.output, solidOnly.card);
         std::printf("[ figures  ] %s: unwrapped as a solid and rewrapped as Alembic vs plate %.1f dB over %.0f%%; "
