@@ -7,6 +7,7 @@
 #include <set>
 #include <thread>
 
+#include "hostsim/callback_failure.h"
 #include "hostsim/transforms.h"
 #include "platform/pf_errors.h"
 #include "platform/suites.h"
@@ -70,6 +71,7 @@ struct Host::Impl {
     int streamValues = 0;
     std::map<int, PF_Err> checkoutFailures;
     std::set<std::pair<std::string, A_long>> withheld;
+    CallbackFailures callbackFailures;
 };
 
 namespace {
@@ -710,40 +712,46 @@ struct HostCallbacks {
 
 namespace {
 
-PF_UtilCallbacks g_utils{HostCallbacks::new_handle,
-                         HostCallbacks::host_lock_handle,
-                         HostCallbacks::host_unlock_handle,
-                         HostCallbacks::dispose_handle,
-                         HostCallbacks::get_handle_size,
-                         HostCallbacks::copy,
-                         HostCallbacks::fill};
-SPBasicSuite g_basic{HostCallbacks::AcquireSuite, HostCallbacks::ReleaseSuite};
+PF_UtilCallbacks g_utils{failable<HostCallbacks::new_handle>,
+                         failable<HostCallbacks::host_lock_handle>,
+                         release<HostCallbacks::host_unlock_handle>,
+                         release<HostCallbacks::dispose_handle>,
+                         failable<HostCallbacks::get_handle_size>,
+                         failable<HostCallbacks::copy>,
+                         failable<HostCallbacks::fill>};
+SPBasicSuite g_basic{failable<HostCallbacks::AcquireSuite>, release<HostCallbacks::ReleaseSuite>};
 
-const PF_ParamUtilsSuite3 g_paramUtils{HostCallbacks::PF_UpdateParamUI};
-const AEGP_PFInterfaceSuite1 g_pfInterface{
-    HostCallbacks::AEGP_GetEffectLayer, HostCallbacks::AEGP_GetNewEffectForEffect,
-    HostCallbacks::AEGP_ConvertEffectToCompTime, HostCallbacks::AEGP_GetEffectCameraMatrix};
-#define DRAPEON_LAYER_SUITE_TABLE                                                             \
-    {                                                                                         \
-        HostCallbacks::AEGP_GetCompNumLayers, HostCallbacks::AEGP_GetCompLayerByIndex,        \
-            HostCallbacks::AEGP_GetLayerParentComp, HostCallbacks::AEGP_GetLayerSourceItem,   \
-            HostCallbacks::AEGP_GetLayerObjectType, HostCallbacks::AEGP_GetLayerToWorldXform, \
-            HostCallbacks::AEGP_GetLayerID, HostCallbacks::AEGP_GetLayerFromLayerID           \
+const PF_ParamUtilsSuite3 g_paramUtils{failable<HostCallbacks::PF_UpdateParamUI>};
+const AEGP_PFInterfaceSuite1 g_pfInterface{failable<HostCallbacks::AEGP_GetEffectLayer>,
+                                           failable<HostCallbacks::AEGP_GetNewEffectForEffect>,
+                                           failable<HostCallbacks::AEGP_ConvertEffectToCompTime>,
+                                           failable<HostCallbacks::AEGP_GetEffectCameraMatrix>};
+#define DRAPEON_LAYER_SUITE_TABLE                                                                          \
+    {                                                                                                      \
+        failable<HostCallbacks::AEGP_GetCompNumLayers>, failable<HostCallbacks::AEGP_GetCompLayerByIndex>, \
+            failable<HostCallbacks::AEGP_GetLayerParentComp>,                                              \
+            failable<HostCallbacks::AEGP_GetLayerSourceItem>,                                              \
+            failable<HostCallbacks::AEGP_GetLayerObjectType>,                                              \
+            failable<HostCallbacks::AEGP_GetLayerToWorldXform>, failable<HostCallbacks::AEGP_GetLayerID>,  \
+            failable<HostCallbacks::AEGP_GetLayerFromLayerID>                                              \
     }
 const AEGP_LayerSuite14 g_layer14 DRAPEON_LAYER_SUITE_TABLE;
 const AEGP_LayerSuite11 g_layer11 DRAPEON_LAYER_SUITE_TABLE;
-const AEGP_ItemSuite14 g_item14{HostCallbacks::AEGP_GetItemType, HostCallbacks::AEGP_GetItemDimensions};
-const AEGP_ItemSuite10 g_item10{HostCallbacks::AEGP_GetItemType, HostCallbacks::AEGP_GetItemDimensions};
-const AEGP_FootageSuite11 g_footage{HostCallbacks::AEGP_GetMainFootageFromItem,
-                                    HostCallbacks::AEGP_GetFootagePath};
-const AEGP_MemorySuite1 g_memory{HostCallbacks::AEGP_FreeMemHandle, HostCallbacks::AEGP_LockMemHandle,
-                                 HostCallbacks::AEGP_UnlockMemHandle, HostCallbacks::AEGP_GetMemHandleSize};
-const AEGP_StreamSuite7 g_stream{HostCallbacks::AEGP_GetNewLayerStream,
-                                 HostCallbacks::AEGP_GetNewEffectStreamByIndex,
-                                 HostCallbacks::AEGP_DisposeStream, HostCallbacks::AEGP_GetNewStreamValue,
-                                 HostCallbacks::AEGP_DisposeStreamValue};
-const AEGP_CompSuite9 g_comp{HostCallbacks::AEGP_GetItemFromComp};
-const AEGP_EffectSuite4 g_effect{HostCallbacks::AEGP_DisposeEffect};
+const AEGP_ItemSuite14 g_item14{failable<HostCallbacks::AEGP_GetItemType>,
+                                failable<HostCallbacks::AEGP_GetItemDimensions>};
+const AEGP_ItemSuite10 g_item10{failable<HostCallbacks::AEGP_GetItemType>,
+                                failable<HostCallbacks::AEGP_GetItemDimensions>};
+const AEGP_FootageSuite11 g_footage{failable<HostCallbacks::AEGP_GetMainFootageFromItem>,
+                                    failable<HostCallbacks::AEGP_GetFootagePath>};
+const AEGP_MemorySuite1 g_memory{
+    release<HostCallbacks::AEGP_FreeMemHandle>, failable<HostCallbacks::AEGP_LockMemHandle>,
+    release<HostCallbacks::AEGP_UnlockMemHandle>, failable<HostCallbacks::AEGP_GetMemHandleSize>};
+const AEGP_StreamSuite7 g_stream{
+    failable<HostCallbacks::AEGP_GetNewLayerStream>, failable<HostCallbacks::AEGP_GetNewEffectStreamByIndex>,
+    release<HostCallbacks::AEGP_DisposeStream>, failable<HostCallbacks::AEGP_GetNewStreamValue>,
+    release<HostCallbacks::AEGP_DisposeStreamValue>};
+const AEGP_CompSuite9 g_comp{failable<HostCallbacks::AEGP_GetItemFromComp>};
+const AEGP_EffectSuite4 g_effect{release<HostCallbacks::AEGP_DisposeEffect>};
 
 template <class Suite>
 bool matches(const char* name, A_long version) {
@@ -923,8 +931,9 @@ PF_Err Host::run(EffectInstance* instance, PF_Cmd cmd, A_long frame, const Frame
     }
 
     PF_InData in{};
-    in.inter = PF_InteractCallbacks{HostCallbacks::checkout_param, HostCallbacks::checkin_param,
-                                    HostCallbacks::add_param, HostCallbacks::abort};
+    in.inter =
+        PF_InteractCallbacks{failable<HostCallbacks::checkout_param>, release<HostCallbacks::checkin_param>,
+                             failable<HostCallbacks::add_param>, failable<HostCallbacks::abort>};
     in.utils = &g_utils;
     in.pica_basicP = &g_basic;
     in.effect_ref = &context;
@@ -1100,7 +1109,8 @@ FrameResult Host::renderFrame(EffectInstance& instance, const FrameRequest& requ
     preInput.output_request.rect = fullRequest(instance, request);
     preInput.bitdepth = static_cast<A_short>(depth_);
     PF_PreRenderOutput preOutput;
-    PF_PreRenderCallbacks preCallbacks{HostCallbacks::checkout_layer, HostCallbacks::GuidMixInPtr};
+    PF_PreRenderCallbacks preCallbacks{failable<HostCallbacks::checkout_layer>,
+                                       failable<HostCallbacks::GuidMixInPtr>};
     PF_PreRenderExtra preExtra{&preInput, &preOutput, &preCallbacks};
     PF_OutData out{};
     result.preRenderResult = dispatch(&instance, PF_Cmd_SMART_PRE_RENDER, request.frame, &request, nullptr,
@@ -1134,9 +1144,9 @@ FrameResult Host::renderFrame(EffectInstance& instance, const FrameRequest& requ
     renderInput.output_request = preInput.output_request;
     renderInput.bitdepth = preInput.bitdepth;
     renderInput.pre_render_data = preOutput.pre_render_data;
-    PF_SmartRenderCallbacks renderCallbacks{HostCallbacks::checkout_layer_pixels,
-                                            HostCallbacks::checkin_layer_pixels,
-                                            HostCallbacks::checkout_output};
+    PF_SmartRenderCallbacks renderCallbacks{failable<HostCallbacks::checkout_layer_pixels>,
+                                            release<HostCallbacks::checkin_layer_pixels>,
+                                            failable<HostCallbacks::checkout_output>};
     PF_SmartRenderExtra renderExtra{&renderInput, &renderCallbacks};
     PF_OutData renderOut{};
     result.renderResult = dispatch(&instance, PF_Cmd_SMART_RENDER, request.frame, &request, nullptr,
@@ -1179,6 +1189,14 @@ FrameResult Host::renderPlain(EffectInstance& instance, const FrameRequest& requ
     result.rendered = true;
     result.output = std::move(output);
     return result;
+}
+
+CallbackFailures& Host::callbackFailures() {
+    return impl_->callbackFailures;
+}
+
+CallbackFailures* detail::currentCallbackFailures() {
+    return t_command != nullptr ? &t_command->host->impl().callbackFailures : nullptr;
 }
 
 }  // namespace hostsim

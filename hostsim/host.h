@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "hostsim/callback_failure.h"
 #include "hostsim/effect_library.h"
 #include "hostsim/image.h"
 #include "hostsim/project.h"
@@ -167,6 +168,8 @@ class Host {
     void setAddParamFailure(int hostIndex, PF_Err err) { addParamFailure_ = {hostIndex, err}; }
     void setCheckoutFailure(int hostIndex, PF_Err err);
     void withholdSuite(const std::string& name, A_long version);
+    // Makes the Nth callback call fail and counts the calls (see callback_failure.h).
+    CallbackFailures& callbackFailures();
 
     // Internal, for the callbacks.
     struct Impl;

@@ -1,6 +1,7 @@
 #include "scene/alembic/first_geometry.h"
 
 #include <exception>
+#include <new>
 #include <string>
 
 #include "abc/poly_mesh.h"
@@ -153,6 +154,8 @@ bool LoadGeometry(const char* archivePath, float seconds, AlembicMesh* mesh) {
             mesh->loaded = false;
         }
         return built;
+    } catch (const std::bad_alloc&) {
+        throw;  // running out of memory is not a missing scene: the host reports it
     } catch (const std::exception&) {
         mesh->vertices.clear();
         mesh->triangles.clear();
