@@ -64,6 +64,12 @@ struct Layer {
     Track<Vec3> orientation;
     Track<double> rotationX, rotationY, rotationZ;
     Track<double> zoom{1000.0};
+    // Cameras: a two-node camera turns to face its point of interest before its own rotations.
+    bool twoNode = false;
+    Track<Vec3> pointOfInterest;
+    // The layer whose transform this one's sits in (its position is then in the parent's layer
+    // space); null for none.
+    const Layer* parent = nullptr;
     // The layer's mask as an alpha multiplier at the layer's size; empty means no mask.
     Image maskAlpha;
 };

@@ -69,6 +69,59 @@ A_Matrix4 layerRotation(const Layer& layer, double seconds) {
     return multiply(r, rotationZ(radians(o.z)));
 }
 
+// Turns +z toward `direction` with no roll: x = (0, 1, 0) x z, y = z x x. Straight up or down, x stays
+// the world's x.
+A_Matrix4 aimAlong(const Vec3& direction) {
+    A_Matrix4 m = identity();
+    const double len = std::sqrt(direction.x * direction.x + direction.y * direction.y + direction.z * direction.z);
+    if (!(len > 0)) return m;
+    const Vec3 z{direction.x / len, direction.y / len, direction.z / len};
+    Vec3 x{z.z, 0, -z.x};  // (0, 1, 0) x z
+    const double xl = std::sqrt(x.x * x.x + x.z * x.z);
+    x = xl > 1e-12 ? Vec3{x.x / xl, 0, x.z / xl} : Vec3{1, 0, 0};
+    const Vec3 y{z.y * x.z - z.z * x.y, z.z * x.x - z.x * x.z, z.x * x.y - z.y * x.x};  // z x x
+    const Vec3 axes[3] = {x, y, z};
+    for (int r = 0; r < 3; ++r) {
+        m.mat[r][0] = axes[r].x;
+        m.mat[r][1] = axes[r].y;
+        m.mat[r][2] = axes[r].z;
+    }
+    return m;
+}
+
+constexpr int kMaxParentDepth = 32;
+
+A_Matrix4 worldOf(const Layer& layer, double seconds, int depth);
+
+A_Matrix4 withParent(const A_Matrix4& local, const Layer& layer, double seconds, int depth) {
+    if (layer.parent == nullptr || depth >= kMaxParentDepth) return local;
+    return multiply(local, worldOf(*layer.parent, seconds, depth + 1));
+}
+
+A_Matrix4 localLayer(const Layer& layer, double seconds) {
+    const Vec3 anchor = layer.anchorPoint.at(seconds);
+    const Vec3 scale = layer.scale.at(seconds);
+    A_Matrix4 m = translation(Vec3{-anchor.x, -anchor.y, -anchor.z});
+    m = multiply(m, scaling(Vec3{scale.x / 100.0, scale.y / 100.0, scale.z / 100.0}));
+    m = multiply(m, layerRotation(layer, seconds));
+    return multiply(m, translation(layer.position.at(seconds)));
+}
+
+A_Matrix4 localCamera(const Layer& camera, double seconds) {
+    A_Matrix4 r = layerRotation(camera, seconds);
+    const Vec3 position = camera.position.at(seconds);
+    if (camera.twoNode) {
+        const Vec3 poi = camera.pointOfInterest.at(seconds);
+        r = multiply(r, aimAlong(Vec3{poi.x - position.x, poi.y - position.y, poi.z - position.z}));
+    }
+    return multiply(r, translation(position));
+}
+
+A_Matrix4 worldOf(const Layer& layer, double seconds, int depth) {
+    const A_Matrix4 local = layer.kind == LayerKind::Camera ? localCamera(layer, seconds) : localLayer(layer, seconds);
+    return withParent(local, layer, seconds, depth);
+}
+
 }  // namespace
 
 A_Matrix4 multiply(const A_Matrix4& a, const A_Matrix4& b) {
@@ -92,16 +145,11 @@ Vec3 transformPoint(const Vec3& p, const A_Matrix4& m) {
 }
 
 A_Matrix4 layerToWorld(const Layer& layer, double seconds) {
-    const Vec3 anchor = layer.anchorPoint.at(seconds);
-    const Vec3 scale = layer.scale.at(seconds);
-    A_Matrix4 m = translation(Vec3{-anchor.x, -anchor.y, -anchor.z});
-    m = multiply(m, scaling(Vec3{scale.x / 100.0, scale.y / 100.0, scale.z / 100.0}));
-    m = multiply(m, layerRotation(layer, seconds));
-    return multiply(m, translation(layer.position.at(seconds)));
+    return withParent(localLayer(layer, seconds), layer, seconds, 0);
 }
 
 A_Matrix4 cameraToWorld(const Layer& camera, double seconds) {
-    return multiply(layerRotation(camera, seconds), translation(camera.position.at(seconds)));
+    return withParent(localCamera(camera, seconds), camera, seconds, 0);
 }
 
 }  // namespace hostsim

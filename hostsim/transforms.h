@@ -6,7 +6,10 @@
 //   (x, z) to (x cos a + z sin a, z cos a - x sin a); about Z (x, y) to (x cos a - y sin a, x sin a + y cos
 //   a);
 // - a layer is moved by -anchor, scaled (percent / 100), rotated by X, Y and Z Rotation in that order,
-//   then by Orientation (its X, Y and Z angles in that order), then moved to Position.
+//   then by Orientation (its X, Y and Z angles in that order), then moved to Position;
+// - a two-node camera is first turned to face its point of interest without roll (its x axis level,
+//   its y axis as near to world +y as the aim allows), then by its own rotations as above;
+// - a parented layer's transform is followed by its parent's world transform (chains of up to 32).
 #pragma once
 
 #include "hostsim/project.h"

@@ -12,7 +12,7 @@
 #include <sstream>
 
 #include "cpu/message_text.h"
-#include "host/param_indices.h"
+#include "params/controls.h"
 #include "platform/pf_errors.h"
 #include "support/effect_composition.h"
 
@@ -230,14 +230,23 @@ TEST(EffectRender, MessagesForSourcesTheUserMustChoose) {
     }
 }
 
-TEST(EffectRender, CompositionLayerAsWireframeSourceShowsTheInput) {
+TEST(EffectRender, CompositionLayerAsWireframeSourceDrawsItsGridOverTheInput) {
     EffectComposition shot(DRAPEON_EFFECT_LIBRARY);
     std::erase(shot.comp->layers, shot.scene);  // no Alembic footage: the texture layer is a native source
     shot.set3DSource(shot.texture);
     shot.setStyle(STYLE_WIREFRAME);
     const FrameResult frame = shot.render(24);
     expectCleanFrame(shot, frame);
-    EXPECT_TRUE(sameBytes(frame.output, plateWith([](PF_EffectWorld&) {})));
+    const Image plate = plateWith([](PF_EffectWorld&) {});
+    int lines = 0;
+    for (int y = 0; y < plate.height(); ++y)
+        for (int x = 0; x < plate.width(); ++x) {
+            const hostsim::Color out = frame.output.pixel(x, y), in = plate.pixel(x, y);
+            if (out.red == in.red && out.green == in.green && out.blue == in.blue) continue;
+            ++lines;
+            EXPECT_EQ(out.red, 1.0f);  // the wireframe's white, nothing else changed
+        }
+    EXPECT_GT(lines, 1000);
 }
 
 TEST(EffectRender, FramesOnSeveralThreadsMatchOneThread) {

@@ -1,7 +1,7 @@
 // A shot with two meshes rendered through the drivers at a Geometry Index draws that mesh alone.
 #include <gtest/gtest.h>
 
-#include "host/param_indices.h"
+#include "params/controls.h"
 #include "platform/pf_errors.h"
 #include "support/effect_composition.h"
 #include "support/grid_shot.h"

@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-#include "host/param_indices.h"
+#include "params/controls.h"
 #include "platform/pf_errors.h"
 #include "support/effect_composition.h"
 

@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <string>
 
-#include "host/param_indices.h"
+#include "params/controls.h"
 #include "platform/pf_errors.h"
 #include "render/frame_camera.h"
 #include "scene/alembic/camera_loading.h"

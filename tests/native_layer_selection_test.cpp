@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "host/param_indices.h"
+#include "params/controls.h"
 #include "platform/pf_errors.h"
 #include "platform/suites.h"
 #include "scene/native/layer_selection.h"
@@ -63,14 +63,14 @@ TEST(GetSelectedLayer, DescribesAChosenSolid) {
     EXPECT_TRUE(scene.host->lastCommand().balanced());
 }
 
-TEST(GetSelectedLayer, DropsSmallRotationsUnlessAnAngleIsLarge) {
+TEST(GetSelectedLayer, KeepsEveryAngleAndOrientationApartFromRotation) {
     struct Case {
         Vec3 orientation;
         double rotationZ;
         float expectedZ;
     };
     const Case cases[] = {
-        {{0, 0, 0}, 0.5, 0.0f},  // 0.0087 rad alone is dropped
+        {{0, 0, 0}, 0.5, NativeDegreesToRadians(0.5)},  // half a degree still turns the layer
         {{0, 0, 10}, 0.5, NativeDegreesToRadians(10) + NativeDegreesToRadians(0.5)},
         {{0, 0, 0}, 30, NativeDegreesToRadians(30)},
     };
@@ -82,6 +82,8 @@ TEST(GetSelectedLayer, DropsSmallRotationsUnlessAnAngleIsLarge) {
         const Selection s = select(scene);
         ASSERT_EQ(s.err, PF_Err_NONE);
         EXPECT_FLOAT_EQ(s.layers[0].rotation[2], c.expectedZ) << "rotation z " << c.rotationZ;
+        EXPECT_FLOAT_EQ(s.layers[0].orientation[2], NativeDegreesToRadians(c.orientation.z));
+        EXPECT_FLOAT_EQ(s.layers[0].xyzRotation[2], NativeDegreesToRadians(c.rotationZ));
     }
 }
 

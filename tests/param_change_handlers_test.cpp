@@ -4,19 +4,31 @@
 #include <set>
 #include <string>
 
-#include "host/param_indices.h"
-#include "host/sequence_data.h"
+#include "params/controls.h"
+#include "params/sequence_data.h"
 #include "host/user_changed_param.h"
 #include "platform/pf_errors.h"
 #include "platform/pf_flags.h"
 #include "scene/alembic/geometry_catalogue_cache.h"
+#include "scene/source_detection.h"
 #include "support/host_scene.h"
 
 namespace {
 
 using namespace hostsim;
 
-constexpr int kMode = 1, kSource = 2, kOverride = 7;
+constexpr int kMode = InternalToHostParamIndex(PARAM_MODE);
+constexpr int kSource = InternalToHostParamIndex(PARAM_3D_SOURCE);
+constexpr int kRewrapSource = InternalToHostParamIndex(PARAM_UV_SOURCE_LAYER);
+constexpr int kStyle = InternalToHostParamIndex(PARAM_RENDERER_STYLE);
+constexpr int kGeometry = InternalToHostParamIndex(PARAM_GEOMETRY_INDEX);
+constexpr int kOverride = InternalToHostParamIndex(PARAM_FRAME_RATE_OVERRIDE);
+constexpr int kRate = InternalToHostParamIndex(PARAM_FRAME_RATE);
+constexpr int kUvScaleX = InternalToHostParamIndex(PARAM_UV_SCALE_X);
+constexpr int kUvScaleY = InternalToHostParamIndex(PARAM_UV_SCALE_Y);
+constexpr int kCulling[] = {InternalToHostParamIndex(PARAM_MAX_RENDER_DISTANCE),
+                            InternalToHostParamIndex(PARAM_EXTREME_COORD_THRESHOLD),
+                            InternalToHostParamIndex(PARAM_FAR_GEOMETRY_THRESHOLD)};
 
 SequenceData record(const EffectInstance& effect) {
     const std::vector<uint8_t> bytes = effect.savedSequence();
@@ -28,7 +40,7 @@ SequenceData record(const EffectInstance& effect) {
 
 std::set<int> disabledControls(const EffectInstance& effect) {
     std::set<int> disabled;
-    for (int host : {3, 4, 6, 7, 8, 14, 15, 16})
+    for (int host : {kRewrapSource, kStyle, kGeometry, kOverride, kRate, kCulling[0], kCulling[1], kCulling[2]})
         if (effect.uiFlags(host) & PF_PUI_DISABLED) disabled.insert(host);
     return disabled;
 }
@@ -36,8 +48,9 @@ std::set<int> disabledControls(const EffectInstance& effect) {
 enum class Source { None, Native, Alembic };
 
 TEST(UpdateParamsUI, EnablesControlsBySourceAndMode) {
-    const std::set<int> all = {3, 4, 6, 7, 8, 14, 15, 16};
-    const std::set<int> alembicOnly = {4, 6, 7, 8, 14, 15, 16};
+    const std::set<int> alembicOnly = {kStyle, kGeometry, kOverride, kRate, kCulling[0], kCulling[1], kCulling[2]};
+    std::set<int> all = alembicOnly;
+    all.insert(kRewrapSource);
     struct Case {
         Source source;
         int mode;
@@ -45,10 +58,13 @@ TEST(UpdateParamsUI, EnablesControlsBySourceAndMode) {
         std::set<int> disabled;
     };
     const Case cases[] = {
-        {Source::None, 1, false, all},       {Source::None, 2, true, all},
-        {Source::Native, 1, true, all},      {Source::Native, 2, true, alembicOnly},
-        {Source::Alembic, 1, false, {3, 8}}, {Source::Alembic, 2, false, {8}},
-        {Source::Alembic, 2, true, {}},
+        {Source::None, MODE_UNWRAP, false, all},
+        {Source::None, MODE_REWRAP, true, all},
+        {Source::Native, MODE_UNWRAP, true, all},
+        {Source::Native, MODE_REWRAP, true, alembicOnly},
+        {Source::Alembic, MODE_UNWRAP, false, {kRewrapSource, kRate}},
+        {Source::Alembic, MODE_REWRAP, false, {kRate}},
+        {Source::Alembic, MODE_REWRAP, true, {}},
     };
     for (const Case& c : cases) {
         HostScene scene;
@@ -62,7 +78,7 @@ TEST(UpdateParamsUI, EnablesControlsBySourceAndMode) {
 
         EXPECT_EQ(scene.host->updateParamsUI(*scene.effect), PF_Err_NONE);
         EXPECT_EQ(disabledControls(*scene.effect), c.disabled);
-        EXPECT_EQ(scene.effect->uiUpdates(10) + scene.effect->uiUpdates(11), 0);  // UV scales left alone
+        EXPECT_EQ(scene.effect->uiUpdates(kUvScaleX) + scene.effect->uiUpdates(kUvScaleY), 0);  // UV scales left alone
         EXPECT_TRUE(scene.host->lastCommand().outFlags & PF_OutFlag_REFRESH_UI);
         EXPECT_TRUE(scene.host->lastCommand().balanced());
         const InputType expected = c.source == Source::Native    ? InputType::Native
@@ -75,11 +91,11 @@ TEST(UpdateParamsUI, EnablesControlsBySourceAndMode) {
 TEST(UpdateParamsUI, AFailingCheckoutStopsTheUpdatesAndIsReturned) {
     HostScene scene;
     scene.effect->setLayer(kSource, scene.solid);
-    scene.host->setCheckoutFailure(6, PF_Err_OUT_OF_MEMORY);
+    scene.host->setCheckoutFailure(kGeometry, PF_Err_OUT_OF_MEMORY);
     EXPECT_EQ(scene.host->updateParamsUI(*scene.effect), PF_Err_OUT_OF_MEMORY);
-    EXPECT_EQ(scene.effect->uiUpdates(4), 1);
-    EXPECT_EQ(scene.effect->uiUpdates(7), 0);
-    EXPECT_EQ(scene.effect->uiUpdates(3), 0);
+    EXPECT_EQ(scene.effect->uiUpdates(kStyle), 1);
+    EXPECT_EQ(scene.effect->uiUpdates(kOverride), 0);
+    EXPECT_EQ(scene.effect->uiUpdates(kRewrapSource), 0);
     EXPECT_TRUE(scene.host->lastCommand().balanced());
 }
 
@@ -156,7 +172,7 @@ TEST(UserChangedParam, ModeEmptiesTheCatalogueAndResetsTheSnapshot) {
 
 TEST(UserChangedParam, AnyChangeRefreshesAndRerenders) {
     HostScene scene;
-    for (int host : {8, 4, 6}) {  // unsupervised Frame Rate, Renderer Style, Geometry Index
+    for (int host : {kRate, kStyle, kGeometry}) {  // unsupervised Frame Rate, supervised ones
         EXPECT_EQ(scene.host->userChangedParam(*scene.effect, host), PF_Err_NONE);
         EXPECT_EQ(scene.host->lastCommand().outFlags, PF_OutFlag_REFRESH_UI | PF_OutFlag_FORCE_RERENDER);
         EXPECT_TRUE(scene.host->lastCommand().balanced());

@@ -3,7 +3,7 @@
 #include <cstring>
 #include <string>
 
-#include "host/param_indices.h"
+#include "params/controls.h"
 #include "platform/pf_errors.h"
 #include "support/host_scene.h"
 

@@ -9,7 +9,7 @@
 #include <thread>
 
 #include "host/effect_main.h"
-#include "host/param_indices.h"
+#include "params/controls.h"
 #include "render/smart_render_context.h"
 #include "support/effect_composition.h"
 

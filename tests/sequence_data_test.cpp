@@ -3,8 +3,9 @@
 #include <cstring>
 #include <vector>
 
-#include "host/param_indices.h"
-#include "host/sequence_data.h"
+#include "params/controls.h"
+#include "params/sequence_data.h"
+#include "scene/source_detection.h"
 #include "platform/pf_errors.h"
 #include "support/host_scene.h"
 

@@ -22,20 +22,6 @@ bool worldHoldsFormat(const PF_EffectWorld& world, PixelFormat format) {
            static_cast<int64_t>(world.rowbytes) >= static_cast<int64_t>(world.width) * bytesPerPixel(format);
 }
 
-uint8_t floatToChannel8(float v) {
-    const float s = v * 255.0f + 0.5f;
-    if (!(s > 0.0f)) return 0;
-    if (s >= 255.0f) return 255;
-    return static_cast<uint8_t>(s);
-}
-
-uint16_t floatToChannel16(float v) {
-    const float s = v * 32768.0f + 0.5f;
-    if (!(s > 0.0f)) return 0;
-    if (s >= 32768.0f) return 32768;
-    return static_cast<uint16_t>(s);
-}
-
 RGBA readPixel(const PF_EffectWorld& world, PixelFormat format, int x, int y) {
     const std::byte* p = pixelAddress(world, format, x, y);
     switch (format) {
@@ -115,21 +101,6 @@ void clearWorld(PF_EffectWorld& world, PixelFormat format) {
     if (!worldHoldsFormat(world, format)) return;
     const size_t rowLength = static_cast<size_t>(world.width) * bytesPerPixel(format);
     for (int y = 0; y < world.height; ++y) std::memset(pixelAddress(world, format, 0, y), 0, rowLength);
-}
-
-BilinearTaps bilinearTaps(float f, int size) {
-    // Beyond -1 or size both taps clamp to the same edge texel, so pulling f into that range
-    // changes no result and keeps the index arithmetic finite.
-    const float hi = static_cast<float>(size);
-    if (!(f >= -1.0f)) f = -1.0f;  // also NaN
-    if (f > hi) f = hi;
-    const float fl = std::floor(f);
-    const int i = floorToInt(fl);
-    BilinearTaps taps;
-    taps.t = f - fl;
-    taps.i0 = i < 0 ? 0 : (i > size - 1 ? size - 1 : i);
-    taps.i1 = i + 1 < 0 ? 0 : (i + 1 > size - 1 ? size - 1 : i + 1);
-    return taps;
 }
 
 RGBA sampleTextureBilinear(const PF_EffectWorld& world, PixelFormat format, float u, float v) {

@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <optional>
 
+#include "cpu/float_to_int.h"
+
 #include "platform/pf_effect_world.h"
 
 enum class PixelFormat { Bits8, Bits16, Bits32 };
@@ -41,8 +43,18 @@ inline float channelToFloat(uint8_t v) {
 inline float channelToFloat(uint16_t v) {
     return static_cast<float>(v) * (1.0f / 32768.0f);
 }
-uint8_t floatToChannel8(float v);
-uint16_t floatToChannel16(float v);
+inline uint8_t floatToChannel8(float v) {
+    const float s = v * 255.0f + 0.5f;
+    if (!(s > 0.0f)) return 0;
+    if (s >= 255.0f) return 255;
+    return static_cast<uint8_t>(s);
+}
+inline uint16_t floatToChannel16(float v) {
+    const float s = v * 32768.0f + 0.5f;
+    if (!(s > 0.0f)) return 0;
+    if (s >= 32768.0f) return 32768;
+    return static_cast<uint16_t>(s);
+}
 
 inline std::byte* pixelAddress(const PF_EffectWorld& world, PixelFormat format, int x, int y) {
     return static_cast<std::byte*>(world.data) + static_cast<ptrdiff_t>(y) * world.rowbytes +
@@ -73,7 +85,20 @@ struct BilinearTaps {
     int i0 = 0, i1 = 0;
     float t = 0;
 };
-BilinearTaps bilinearTaps(float f, int size);
+inline BilinearTaps bilinearTaps(float f, int size) {
+    // Beyond -1 or size both taps clamp to the same edge texel, so pulling f into that range
+    // changes no result and keeps the index arithmetic finite.
+    const float hi = static_cast<float>(size);
+    if (!(f >= -1.0f)) f = -1.0f;  // also NaN
+    if (f > hi) f = hi;
+    const float fl = std::floor(f);
+    const int i = floorToInt(fl);
+    BilinearTaps taps;
+    taps.t = f - fl;
+    taps.i0 = i < 0 ? 0 : (i > size - 1 ? size - 1 : i);
+    taps.i1 = i + 1 < 0 ? 0 : (i + 1 > size - 1 ? size - 1 : i + 1);
+    return taps;
+}
 
 // Plain bilinear read at normalised (u, v) (pixel centres at (i + 0.5) / size). Outside the image
 // the nearest edge texels repeat.

@@ -3,10 +3,10 @@
 #include <new>
 
 #include "host/global_setup.h"
-#include "host/param_indices.h"
+#include "params/controls.h"
 #include "host/params_setup.h"
 #include "host/registration.h"
-#include "host/sequence_data.h"
+#include "params/sequence_data.h"
 #include "host/update_params_ui.h"
 #include "host/user_changed_param.h"
 #include "platform/pf_errors.h"

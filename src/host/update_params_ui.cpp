@@ -3,13 +3,13 @@
 #include <cmath>
 #include <vector>
 
-#include "host/param_checkout.h"
-#include "host/param_indices.h"
-#include "host/sequence_data.h"
+#include "params/param_checkout.h"
+#include "params/controls.h"
+#include "params/sequence_data.h"
 #include "platform/pf_errors.h"
 #include "platform/pf_flags.h"
 #include "platform/scoped_suite.h"
-#include "render/input_detection.h"
+#include "scene/source_detection.h"
 #include "scene/native/layer_selection.h"
 
 namespace {

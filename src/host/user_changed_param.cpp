@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <cstring>
 
-#include "host/param_checkout.h"
-#include "host/param_indices.h"
-#include "host/sequence_data.h"
+#include "params/param_checkout.h"
+#include "params/controls.h"
+#include "params/sequence_data.h"
 #include "platform/pf_errors.h"
 #include "platform/pf_flags.h"
-#include "render/input_detection.h"
+#include "scene/source_detection.h"
 #include "scene/alembic/geometry_catalogue_cache.h"
 #include "scene/alembic/geometry_enumeration.h"
 

@@ -8,17 +8,17 @@
 
 #include "cpu/camera_matrices.h"
 #include "cpu/dizozoro.h"
+#include "cpu/fast_rewrap.h"
+#include "cpu/fast_unwrap.h"
 #include "cpu/message_text.h"
-#include "cpu/rewrap.h"
-#include "cpu/unwrap.h"
 #include "cpu/wireframe.h"
-#include "host/param_checkout.h"
+#include "params/param_checkout.h"
 #include "render/alembic_time.h"
 #include "render/frame_camera.h"
 #include "render/frame_geometry.h"
 #include "render/host_calls.h"
-#include "render/input_detection.h"
-#include "render/param_values.h"
+#include "scene/source_detection.h"
+#include "params/param_values.h"
 #include "render/smart_render_context.h"
 #include "render/world_copy.h"
 #include "scene/alembic/geometry_catalogue_cache.h"
@@ -70,10 +70,10 @@ AlembicFrame loadAlembicFrame(PF_InData* in_data, PF_ParamDef* params[]) {
     float rate = compFps;
     if (checkboxChecked(params[PARAM_FRAME_RATE_OVERRIDE]))
         rate = static_cast<float>(floatSliderValue(params[PARAM_FRAME_RATE], compFps));
-    const float offset = static_cast<float>(floatSliderValue(params[PARAM_FRAME_OFFSET], 0.0));
+    const float offset = static_cast<float>(floatSliderValue(params[PARAM_FRAME_OFFSET], controlDefault(PARAM_FRAME_OFFSET)));
     const float seconds = compositionSeconds(in_data->current_time, in_data->time_scale);
 
-    const int32_t geometryIndex = truncatedIndex(floatSliderValueAny(params[PARAM_GEOMETRY_INDEX], 0.0));
+    const int32_t geometryIndex = truncatedIndex(floatSliderValueAny(params[PARAM_GEOMETRY_INDEX], controlDefault(PARAM_GEOMETRY_INDEX)));
     const std::string geometryPath = GeometryCatalogueCache_GeometryPath(path, geometryIndex);
 
     SceneRequest request;
@@ -90,9 +90,11 @@ struct Culling {
     float maxDistance, coordThreshold, farThreshold;
 };
 Culling cullingValues(PF_ParamDef* params[]) {
-    return {static_cast<float>(floatSliderValueAny(params[PARAM_MAX_RENDER_DISTANCE], 5000.0)),
-            static_cast<float>(floatSliderValueAny(params[PARAM_EXTREME_COORD_THRESHOLD], 8000.0)),
-            static_cast<float>(floatSliderValueAny(params[PARAM_FAR_GEOMETRY_THRESHOLD], 3000.0))};
+    return {static_cast<float>(floatSliderValueAny(params[PARAM_MAX_RENDER_DISTANCE], controlDefault(PARAM_MAX_RENDER_DISTANCE))),
+            static_cast<float>(floatSliderValueAny(params[PARAM_EXTREME_COORD_THRESHOLD],
+                                                               controlDefault(PARAM_EXTREME_COORD_THRESHOLD))),
+            static_cast<float>(floatSliderValueAny(params[PARAM_FAR_GEOMETRY_THRESHOLD],
+                                                               controlDefault(PARAM_FAR_GEOMETRY_THRESHOLD)))};
 }
 
 bool meshDrawable(const AlembicFrame& frame) {
@@ -137,8 +139,8 @@ PF_Err Render(PF_InData* in_data, PF_OutData* out_data, PF_ParamDef* params[], P
     if (!(mode == MODE_UNWRAP && style == STYLE_PROJECTION))
         copyRowStarts(input, *output, in_data->output_origin_x, in_data->output_origin_y);
 
-    const float filmU = static_cast<float>(floatSliderValue(params[PARAM_FILM_OFFSET_U], 0.0));
-    const float filmV = static_cast<float>(floatSliderValue(params[PARAM_FILM_OFFSET_V], 0.0));
+    const float filmU = static_cast<float>(floatSliderValue(params[PARAM_FILM_OFFSET_U], controlDefault(PARAM_FILM_OFFSET_U)));
+    const float filmV = static_cast<float>(floatSliderValue(params[PARAM_FILM_OFFSET_V], controlDefault(PARAM_FILM_OFFSET_V)));
     const InputType inputType = DetectInputType(in_data, &params[PARAM_3D_SOURCE]->u.ld);
 
     // A composition layer as 3D source: with no native scene to build, the frame shows the input.
@@ -194,22 +196,22 @@ PF_Err Render(PF_InData* in_data, PF_OutData* out_data, PF_ParamDef* params[], P
     // Local comp size: the frame at the current downsampling.
     const int compWidth = downsampledSize(in_data->width, in_data->downsample_x);
     const int compHeight = downsampledSize(in_data->height, in_data->downsample_y);
-    const float uvScaleX = static_cast<float>(floatSliderValueAny(params[PARAM_UV_SCALE_X], 1.0));
-    const float uvScaleY = static_cast<float>(floatSliderValueAny(params[PARAM_UV_SCALE_Y], 1.0));
+    const float uvScaleX = static_cast<float>(floatSliderValueAny(params[PARAM_UV_SCALE_X], controlDefault(PARAM_UV_SCALE_X)));
+    const float uvScaleY = static_cast<float>(floatSliderValueAny(params[PARAM_UV_SCALE_Y], controlDefault(PARAM_UV_SCALE_Y)));
     const Culling culling = cullingValues(params);
 
     if (meshDrawable(frame) && inputType == InputType::Alembic) {
         const AlembicMesh& mesh = frame.scene.mesh;
         if (style == STYLE_PROJECTION && mode == MODE_UNWRAP) {
-            renderUVUnwrapped_generic(output, &input, mesh, matrices.view, matrices.projection, compWidth,
-                                      compHeight, 2, uvScaleX, uvScaleY, culling.maxDistance,
-                                      culling.coordThreshold, culling.farThreshold, in_data->output_origin_x,
-                                      in_data->output_origin_y);
+            renderUVUnwrapped_fast(output, &input, mesh, matrices.view, matrices.projection, compWidth,
+                                   compHeight, 2, uvScaleX, uvScaleY, culling.maxDistance,
+                                   culling.coordThreshold, culling.farThreshold, in_data->output_origin_x,
+                                   in_data->output_origin_y);
         } else if (style == STYLE_PROJECTION && mode == MODE_REWRAP) {
             if (rewrapSource != nullptr) {
-                renderUVRewrapped_generic(output, rewrapSource, mesh, matrices.view, matrices.projection,
-                                          compWidth, compHeight, uvScaleX, uvScaleY, in_data->output_origin_x,
-                                          in_data->output_origin_y);
+                renderUVRewrapped_fast(output, rewrapSource, mesh, matrices.view, matrices.projection,
+                                       compWidth, compHeight, uvScaleX, uvScaleY, in_data->output_origin_x,
+                                       in_data->output_origin_y);
             } else {
                 drawText(*output, output->width / 2 - 250, output->height / 2,
                          "Please select an Unwrapped Layer or Precomp for the Rewrap Source", 255, 255, 255,

@@ -2,7 +2,7 @@
 // CPU path both come here.
 #pragma once
 
-#include "host/param_indices.h"
+#include "params/controls.h"
 #include "platform/pf_errors.h"
 #include "platform/pf_in_data.h"
 

@@ -6,12 +6,12 @@
 #include <optional>
 #include <vector>
 
-#include "host/param_checkout.h"
-#include "host/param_indices.h"
+#include "params/param_checkout.h"
+#include "params/controls.h"
 #include "render/alembic_time.h"
 #include "render/frame_geometry.h"
-#include "render/input_detection.h"
-#include "render/param_values.h"
+#include "scene/source_detection.h"
+#include "params/param_values.h"
 #include "scene/native/layer_selection.h"
 
 namespace {
@@ -66,11 +66,11 @@ void fillRecord(GPUPreRenderData& record, PF_InData* in_data, const PF_Rect& mas
     if (!record.frameRateOverride) record.overrideFrameRate = record.compFrameRate;
     {
         CheckedOutParam offset(in_data, kHostFrameOffset, now);
-        record.frameOffset = static_cast<float>(floatSliderValue(held(offset), 0.0));
+        record.frameOffset = static_cast<float>(floatSliderValue(held(offset), controlDefault(PARAM_FRAME_OFFSET)));
     }
     {
         CheckedOutParam index(in_data, kHostGeometryIndex, now);
-        record.geometryIndex = truncatedIndex(floatSliderValue(held(index), 0.0));
+        record.geometryIndex = truncatedIndex(floatSliderValue(held(index), controlDefault(PARAM_GEOMETRY_INDEX)));
     }
     {
         CheckedOutParam source(in_data, kHost3DSource, now);
@@ -92,10 +92,10 @@ PF_Err PreRender(PF_InData* in_data, PF_OutData* out_data, PF_PreRenderExtra* ex
     PF_PreRenderOutput& output = *extra->output;
     const PF_RenderRequest request = extra->input->output_request;
 
-    int mode = 1;
+    int mode = MODE_UNWRAP;
     {
         CheckedOutParam modeParam(in_data, kHostMode, 0);
-        mode = popupValue(held(modeParam), 1);
+        mode = popupValue(held(modeParam), MODE_UNWRAP);
     }
 
     // The input, and the part of it the frame can show. An unwrap's output lies in UV space, where
@@ -145,7 +145,7 @@ PF_Err PreRender(PF_InData* in_data, PF_OutData* out_data, PF_PreRenderExtra* ex
     }
 
     // In Rewrap mode the Rewrap Source is a dependency too; a failure there does not stop the frame.
-    if (mode == 2) {
+    if (mode == MODE_REWRAP) {
         PF_CheckoutResult ignored{};
         checkoutLayer(in_data, extra, kHostRewrapSource, kCheckoutIdRewrapSource, request, &ignored);
     }

@@ -4,14 +4,14 @@
 #include <vector>
 
 #include "cpu/message_text.h"
-#include "host/sequence_data.h"
+#include "params/sequence_data.h"
 #include "render/apply_mask_alpha.h"
 #include "render/cpu_render_driver.h"
 #include "render/frame_geometry.h"
 #include "render/host_calls.h"
-#include "render/input_detection.h"
+#include "scene/source_detection.h"
 #include "render/masked_plate.h"
-#include "render/param_values.h"
+#include "params/param_values.h"
 #include "render/smart_render_context.h"
 #include "render/smart_render_frame.h"
 #include "render/smart_render_gpu.h"
@@ -59,7 +59,7 @@ void renderAlembicOnCpu(SmartRenderFrame& frame) {
     list[PARAM_INPUT] = &inputLayer;
 
     PF_ParamDef maskedLayer{};
-    if (maskedHasPixels(frame) && popupValue(frame.snapshot.get(PARAM_MODE), 1) == 1) {
+    if (maskedHasPixels(frame) && popupValue(frame.snapshot.get(PARAM_MODE), MODE_UNWRAP) == MODE_UNWRAP) {
         maskedLayer.param_type = PF_Param_LAYER;
         maskedLayer.u.ld = *frame.masked;
         list[PARAM_UV_SOURCE_LAYER] = &maskedLayer;
@@ -159,10 +159,10 @@ PF_Err SmartRender(PF_InData* in_data, PF_OutData* out_data, PF_SmartRenderExtra
         frame.input = &held(inputParam)->u.ld;
         frame.snapshot.checkOut(in_data);
         PF_ParamDef* modeParam = frame.snapshot.get(PARAM_MODE);
-        frame.mode = popupValue(modeParam, 1);
-        frame.style = popupValueAny(frame.snapshot.get(PARAM_RENDERER_STYLE), 1);
+        frame.mode = popupValue(modeParam, MODE_UNWRAP);
+        frame.style = popupValueAny(frame.snapshot.get(PARAM_RENDERER_STYLE), STYLE_PROJECTION);
         frame.isRewrap =
-            modeParam != nullptr && modeParam->param_type == PF_Param_POPUP && modeParam->u.pd.value == 2;
+            modeParam != nullptr && modeParam->param_type == PF_Param_POPUP && modeParam->u.pd.value == MODE_REWRAP;
 
         PF_ParamDef* source = frame.snapshot.get(PARAM_3D_SOURCE);
         if (frame.handoff != nullptr && frame.handoff->inputType != 0)

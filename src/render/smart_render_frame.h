@@ -4,11 +4,11 @@
 #include <array>
 #include <optional>
 
-#include "host/param_checkout.h"
-#include "host/param_indices.h"
+#include "params/param_checkout.h"
+#include "params/controls.h"
 #include "platform/pf_errors.h"
 #include "platform/pf_in_data.h"
-#include "render/param_values.h"
+#include "params/param_values.h"
 #include "render/pre_render.h"
 
 // Every parameter in internal order, checked out for the frame. An entry whose checkout failed is
@@ -50,8 +50,8 @@ struct SmartRenderFrame {
     int outputOriginX = 0;
     int outputOriginY = 0;
 
-    int mode = 1;   // from the snapshot: 1 Unwrap, 2 Rewrap
-    int style = 1;  // 1 Projection, 2 Wireframe
+    int mode = MODE_UNWRAP;  // from the snapshot
+    int style = STYLE_PROJECTION;
     bool isRewrap = false;
     int32_t inputType = 0;
 

@@ -9,9 +9,9 @@
 #include <memory>
 #include <regex>
 
-#include "drapeon/host_image.h"
-#include "drapeon/image_compare.h"
-#include "drapeon/image_file.h"
+#include "drapeon/image_io/host_image.h"
+#include "drapeon/image_io/image_compare.h"
+#include "drapeon/image_io/image_file.h"
 #include "support/run_tool.h"
 #include "support/temp_folder.h"
 

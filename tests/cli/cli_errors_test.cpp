@@ -5,9 +5,9 @@
 #include <fstream>
 
 #include "abc/archive_writer.h"
-#include "drapeon/demo_scene.h"
-#include "drapeon/host_image.h"
-#include "drapeon/image_file.h"
+#include "drapeon/demo/demo_scene.h"
+#include "drapeon/image_io/host_image.h"
+#include "drapeon/image_io/image_file.h"
 #include "support/run_tool.h"
 #include "support/temp_folder.h"
 

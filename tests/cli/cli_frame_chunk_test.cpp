@@ -5,10 +5,10 @@
 #include <fstream>
 
 #include "drapeon/cli_error.h"
-#include "drapeon/image_file.h"
-#include "drapeon/render_plan.h"
+#include "drapeon/image_io/image_file.h"
 #include "drapeon/sequence/frame_chunk.h"
-#include "drapeon/sequence_pattern.h"
+#include "drapeon/sequence/render_plan.h"
+#include "drapeon/sequence/sequence_pattern.h"
 #include "support/temp_folder.h"
 
 namespace cli {

@@ -5,10 +5,10 @@
 
 #include <fstream>
 
-#include "drapeon/atomic_file.h"
 #include "drapeon/cli_error.h"
-#include "drapeon/host_image.h"
-#include "drapeon/image_file.h"
+#include "drapeon/image_io/atomic_file.h"
+#include "drapeon/image_io/host_image.h"
+#include "drapeon/image_io/image_file.h"
 #include "support/temp_folder.h"
 
 namespace cli {

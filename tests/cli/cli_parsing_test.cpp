@@ -4,11 +4,11 @@
 #include <fstream>
 
 #include "drapeon/cli_error.h"
-#include "drapeon/comp_time.h"
-#include "drapeon/frame_range.h"
 #include "drapeon/option_parser.h"
 #include "drapeon/render_options.h"
-#include "drapeon/sequence_pattern.h"
+#include "drapeon/sequence/comp_time.h"
+#include "drapeon/sequence/frame_range.h"
+#include "drapeon/sequence/sequence_pattern.h"
 #include "support/temp_folder.h"
 
 namespace cli {

@@ -7,10 +7,10 @@
 #include <functional>
 
 #include "drapeon/cli_error.h"
-#include "drapeon/image_file.h"
-#include "drapeon/render_execution.h"
-#include "drapeon/render_plan.h"
-#include "drapeon/sequence_pattern.h"
+#include "drapeon/image_io/image_file.h"
+#include "drapeon/sequence/render_execution.h"
+#include "drapeon/sequence/render_plan.h"
+#include "drapeon/sequence/sequence_pattern.h"
 #include "support/temp_folder.h"
 
 namespace cli {

@@ -3,7 +3,7 @@
 
 #include "abc/archive_writer.h"
 #include "drapeon/cli_error.h"
-#include "drapeon/demo_scene.h"
+#include "drapeon/demo/demo_scene.h"
 #include "drapeon/scene_summary.h"
 #include "support/temp_folder.h"
 

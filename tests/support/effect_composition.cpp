@@ -8,7 +8,7 @@
 #include <mutex>
 
 #include "abc/archive_writer.h"
-#include "host/param_indices.h"
+#include "params/controls.h"
 
 namespace testing_support {
 

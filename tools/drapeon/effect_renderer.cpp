@@ -8,9 +8,11 @@
 #include <vector>
 
 #include "drapeon/cli_error.h"
+#include "drapeon/comp/comp_file.h"
 #include "hostsim/effect_library.h"
 #include "hostsim/host.h"
 #include "hostsim/project.h"
+#include "params/controls.h"
 #include "platform/pf_errors.h"
 
 namespace cli {
@@ -19,22 +21,22 @@ namespace fs = std::filesystem;
 
 // The effect's controls by host index (their place in the host's list), as projects store them.
 enum HostIndex : int {
-    kMode = 1,
-    k3DSource = 2,
-    kRewrapSource = 3,
-    kRendererStyle = 4,
-    kGeometryIndex = 6,
-    kFrameRateOverride = 7,
-    kFrameRate = 8,
-    kUvScaleX = 10,
-    kUvScaleY = 11,
-    kMaxRenderDistance = 14,
-    kScreenCoordThreshold = 15,
-    kFarGeometryThreshold = 16,
-    kFrameOffset = 18,
-    kFilmOffsetU = 19,
-    kFilmOffsetV = 20,
-    kRenderDevice = 21,
+    kMode = InternalToHostParamIndex(PARAM_MODE),
+    k3DSource = InternalToHostParamIndex(PARAM_3D_SOURCE),
+    kRewrapSource = InternalToHostParamIndex(PARAM_UV_SOURCE_LAYER),
+    kRendererStyle = InternalToHostParamIndex(PARAM_RENDERER_STYLE),
+    kGeometryIndex = InternalToHostParamIndex(PARAM_GEOMETRY_INDEX),
+    kFrameRateOverride = InternalToHostParamIndex(PARAM_FRAME_RATE_OVERRIDE),
+    kFrameRate = InternalToHostParamIndex(PARAM_FRAME_RATE),
+    kUvScaleX = InternalToHostParamIndex(PARAM_UV_SCALE_X),
+    kUvScaleY = InternalToHostParamIndex(PARAM_UV_SCALE_Y),
+    kMaxRenderDistance = InternalToHostParamIndex(PARAM_MAX_RENDER_DISTANCE),
+    kScreenCoordThreshold = InternalToHostParamIndex(PARAM_EXTREME_COORD_THRESHOLD),
+    kFarGeometryThreshold = InternalToHostParamIndex(PARAM_FAR_GEOMETRY_THRESHOLD),
+    kFrameOffset = InternalToHostParamIndex(PARAM_FRAME_OFFSET),
+    kFilmOffsetU = InternalToHostParamIndex(PARAM_FILM_OFFSET_U),
+    kFilmOffsetV = InternalToHostParamIndex(PARAM_FILM_OFFSET_V),
+    kRenderDevice = InternalToHostParamIndex(PARAM_RENDER_DEVICE),
 };
 
 std::string describeError(PF_Err err) {
@@ -167,11 +169,18 @@ class EffectRenderer : public FrameRenderer {
         slot.plate = &project_.addFootage(fs::absolute(o.plate, ec).string(), plan_.width, plan_.height);
         slot.plate->name = plateName;
         hostsim::Layer& plateLayer = project_.addLayer(comp, *slot.plate);
-        // An imported .abc is footage too; the effect reads the file behind the layer chosen as 3D Source.
-        hostsim::Item& scene =
-            project_.addFootage(fs::absolute(o.scene, ec).string(), plan_.width, plan_.height);
-        scene.name = fs::path(o.scene).filename().string();
-        hostsim::Layer& sceneLayer = project_.addLayer(comp, scene);
+        hostsim::Layer* sceneLayer = nullptr;
+        if (o.comp) {
+            // The described layers, with the solid chosen as 3D Source.
+            sceneLayer = &addCompLayers(project_, comp, readCompFile(*o.comp));
+        } else {
+            // An imported .abc is footage too; the effect reads the file behind the layer chosen as 3D
+            // Source.
+            hostsim::Item& scene =
+                project_.addFootage(fs::absolute(o.scene, ec).string(), plan_.width, plan_.height);
+            scene.name = fs::path(o.scene).filename().string();
+            sceneLayer = &project_.addLayer(comp, scene);
+        }
         hostsim::Layer* sourceLayer = nullptr;
         if (o.rewrapSource) {
             slot.source = &project_.addFootage(fs::absolute(*o.rewrapSource, ec).string(), 1, 1);
@@ -185,7 +194,7 @@ class EffectRenderer : public FrameRenderer {
         slot.instance = &fx;
         const EffectControls& c = o.controls;
         fx.setValue(kMode, static_cast<double>(c.mode));
-        fx.setLayer(k3DSource, &sceneLayer);
+        fx.setLayer(k3DSource, sceneLayer);
         fx.setLayer(kRewrapSource, sourceLayer);
         fx.setValue(kRendererStyle, static_cast<double>(c.style));
         fx.setValue(kGeometryIndex, c.geometryIndex);

@@ -8,7 +8,7 @@
 
 #include "drapeon/frame_renderer.h"
 #include "drapeon/render_options.h"
-#include "drapeon/render_plan.h"
+#include "drapeon/sequence/render_plan.h"
 
 namespace cli {
 

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "drapeon/host_image.h"
+#include "drapeon/image_io/host_image.h"
 
 namespace cli {
 

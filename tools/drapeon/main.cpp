@@ -5,10 +5,10 @@
 #include <vector>
 
 #include "drapeon/cli_error.h"
+#include "drapeon/commands/demo_command.h"
 #include "drapeon/commands/farm_command.h"
-#include "drapeon/demo_command.h"
-#include "drapeon/info_command.h"
-#include "drapeon/render_command.h"
+#include "drapeon/commands/info_command.h"
+#include "drapeon/commands/render_command.h"
 #include "drapeon/sequence/interruption.h"
 
 namespace {

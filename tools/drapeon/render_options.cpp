@@ -8,7 +8,9 @@ namespace cli {
 
 const std::vector<OptionSpec>& renderOptionSpecs() {
     static const std::vector<OptionSpec> specs = {
-        {"scene", "FILE.abc", "the Alembic scene: mesh with UVs and camera (required)"},
+        {"scene", "FILE.abc", "the Alembic scene: mesh with UVs and camera (this or --comp)"},
+        {"comp", "FILE.json",
+         "a composition instead: solids, a camera layer, the solid to unwrap (see the README)"},
         {"plate", "SEQ", "the footage: one image, or a sequence name.%04d.exr / name.####.exr (required)"},
         {"out", "SEQ", "where to write: one image, or a sequence pattern (required)"},
         {"frames", "RANGE", "plate frames to render: 7, 1-100, 1-100x2, 1-10,20 (default: all on disk)"},
@@ -43,6 +45,7 @@ const std::vector<OptionSpec>& renderOptionSpecs() {
 
 std::string renderHelp() {
     return "Usage: drapeon render --scene FILE.abc --plate SEQ --out SEQ [options]\n"
+           "       drapeon render --comp FILE.json --plate SEQ --out SEQ [options]\n"
            "\n"
            "Renders plate frames through the Drapeon effect, as a host would: the plate is the layer the\n"
            "effect is applied to, the scene is its 3D Source. The composition has the plate's size; the\n"
@@ -53,10 +56,14 @@ std::string renderHelp() {
            "Options:\n" +
            describeOptions(renderOptionSpecs()) +
            "\n"
+           "With --comp the composition file gives the size (the plate's) and the frame rate (instead of\n"
+           "--fps); its 3D Source solid is seen through its camera layer.\n"
+           "\n"
            "Examples:\n"
            "  drapeon render --scene shot.abc --plate plate.####.png --frames 1-48 --out unwrap.####.png\n"
            "  drapeon render --scene shot.abc --plate plate.####.png --mode rewrap \\\n"
-           "      --rewrap-source paint.png --out rewrap.####.exr --bit-depth 32 --threads 2\n";
+           "      --rewrap-source paint.png --out rewrap.####.exr --bit-depth 32 --threads 2\n"
+           "  drapeon render --comp shot.json --plate plate.####.exr --out unwrap.####.exr\n";
 }
 
 RenderOptions readRenderOptions(const ParsedArgs& args) {
@@ -70,7 +77,12 @@ RenderOptions readRenderOptions(const ParsedArgs& args) {
     if (!args.positional.empty())
         throw UsageError("unexpected argument \"" + args.positional.front() +
                          "\" (see drapeon render --help)");
-    o.scene = required("scene");
+    o.comp = args.get("comp");
+    if (o.comp && args.has("scene")) throw UsageError("give --scene or --comp, not both");
+    if (o.comp && o.comp->empty()) throw UsageError("--comp needs a file");
+    if (o.comp && args.has("fps"))
+        throw UsageError("--fps is not used with --comp: the composition file gives the frame rate");
+    if (!o.comp) o.scene = required("scene");
     o.plate = required("plate");
     o.out = required("out");
     o.rewrapSource = args.get("rewrap-source");

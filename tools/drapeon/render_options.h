@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "drapeon/host_image.h"
+#include "drapeon/image_io/host_image.h"
 #include "drapeon/option_parser.h"
 #include "drapeon/sequence/frame_chunk.h"
 
@@ -32,7 +32,8 @@ struct EffectControls {
 };
 
 struct RenderOptions {
-    std::string scene;                        // .abc file
+    std::string scene;                        // .abc file (or empty with a composition file)
+    std::optional<std::string> comp;          // a composition file (.json) instead of a scene
     std::string plate;                        // image or sequence pattern
     std::string out;                          // image or sequence pattern
     std::optional<std::string> rewrapSource;  // image or sequence pattern

@@ -1,6 +1,5 @@
 #include "scene/native/layer_selection.h"
 
-#include <cmath>
 #include <new>
 
 #include "platform/pf_errors.h"
@@ -130,12 +129,12 @@ PF_Err GetLayerInfo(const SPBasicSuite* suites, AEGP_LayerH layer, const A_Time&
             if (readLayerStream(*streams, layer, rotationStreams[i], time, value) == A_Err_NONE)
                 rotation[i] = NativeDegreesToRadians(value.one_d);
 
-        // Small X/Y/Z rotations are dropped unless some angle is large enough to matter.
-        bool significant = false;
-        for (int i = 0; i < 3; ++i)
-            significant = significant || std::fabs(orientation[i]) > 0.01f || std::fabs(rotation[i]) > 0.01f;
-        for (int i = 0; i < 3; ++i)
-            info.rotation[i] = significant ? orientation[i] + rotation[i] : orientation[i];
+        // Every angle counts: a half-degree turn moves the corners of a large layer by pixels.
+        for (int i = 0; i < 3; ++i) {
+            info.orientation[i] = orientation[i];
+            info.xyzRotation[i] = rotation[i];
+            info.rotation[i] = orientation[i] + rotation[i];
+        }
 
         if (readLayerStream(*streams, layer, AEGP_LayerStream_SCALE, time, value) == A_Err_NONE)
             setVec(info.scale, value.three_d, 1.0 / 100.0);
@@ -159,7 +158,13 @@ PF_Err GetLayerInfo(const SPBasicSuite* suites, AEGP_LayerH layer, const A_Time&
                 for (int c = 0; c < 3; ++c) info.matrix[r * 4 + c] = static_cast<float>(hostMatrix.mat[r][c]);
                 info.matrix[r * 4 + 3] = 0.0f;
             }
-            for (int c = 0; c < 3; ++c) info.matrix[12 + c] = info.position[c];
+            // The anchor point's place in the world: the Position stream for a layer without a parent,
+            // and the parent's transform applied to it for one with.
+            for (int c = 0; c < 3; ++c) {
+                double world = hostMatrix.mat[3][c];
+                for (int k = 0; k < 3; ++k) world += info.anchor[k] * hostMatrix.mat[k][c];
+                info.matrix[12 + c] = static_cast<float>(world);
+            }
             info.matrix[15] = static_cast<float>(hostMatrix.mat[3][3]);
         }
         return err;

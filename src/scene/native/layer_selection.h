@@ -15,11 +15,17 @@ struct LayerInfo {
     A_long height = 1080;
     float position[3] = {0, 0, 0};  // pixels
     float rotation[3] = {0, 0, 0};  // radians about X, Y, Z: Orientation plus X/Y/Z Rotation
+    // The two as the host keeps them apart: it turns by X/Y/Z Rotation and then by Orientation, which
+    // a per-axis sum does not reproduce once two axes are involved.
+    float orientation[3] = {0, 0, 0};  // radians
+    float xyzRotation[3] = {0, 0, 0};  // radians
     float scale[3] = {1, 1, 1};     // multipliers
     float anchor[3] = {0, 0, 0};    // pixels
     bool hasMatrix = false;
     // Row after row: rows 0-2 the host's layer-to-world rows without their fourth element (0 there);
-    // row 3 the position and the host matrix's element [3][3].
+    // row 3 where the host puts the anchor point in the world, and the host matrix's element [3][3].
+    // Layer points measured from the anchor point therefore land where the host draws them, parented
+    // or not.
     float matrix[16] = {};
 };
 

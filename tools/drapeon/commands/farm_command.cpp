@@ -13,14 +13,14 @@
 #include <fstream>
 #include <set>
 
-#include "drapeon/atomic_file.h"
 #include "drapeon/cli_error.h"
+#include "drapeon/commands/render_command.h"
 #include "drapeon/farm/shell_quote.h"
 #include "drapeon/farm/slurm_script.h"
+#include "drapeon/image_io/atomic_file.h"
 #include "drapeon/option_parser.h"
-#include "drapeon/render_command.h"
 #include "drapeon/render_options.h"
-#include "drapeon/sequence_pattern.h"
+#include "drapeon/sequence/sequence_pattern.h"
 
 extern char** environ;
 

@@ -6,7 +6,7 @@
 #include <atomic>
 #include <cstring>
 
-#include "drapeon/atomic_file.h"
+#include "drapeon/image_io/atomic_file.h"
 
 namespace cli {
 namespace {

@@ -1,0 +1,254 @@
+#include "cpu/fast_rewrap.h"
+
+#include <algorithm>
+#include <vector>
+
+#include <tbb/blocked_range.h>
+#include <tbb/parallel_for.h>
+
+#include "cpu/dizozoro.h"
+#include "cpu/float_to_int.h"
+#include "cpu/pixel_vector_sampling.h"
+#include "cpu/rewrap.h"
+#include "cpu/row_bands.h"
+#include "cpu/sample_lanes.h"
+
+namespace {
+
+constexpr float kFarAway = 1e10f;
+constexpr int32_t kMaxScreenCoordinate = 5000;
+constexpr float kMaxEdgePixels = 8000.0f;
+
+// A vertex as every triangle using it sees it, worked out once per frame.
+struct RewrapVertex {
+    int32_t frameX = 0, frameY = 0;  // integer frame position, as the culling tests measure it
+    bool behind = false;             // on or behind the camera plane (never for head scans)
+    float sx = 0, sy = 0;            // output pixel position
+    float depth = 0;                 // distance along the view axis, positive in front
+    float u = 0, v = 0;              // texture coordinate
+};
+
+struct RewrapTriangle {
+    const RewrapVertex* c[3];
+    int minX, maxX;
+    TriangleWeights weights;
+};
+
+struct RewrapFrame {
+    const Mat4* view;
+    const Mat4* proj;
+    float fw, fh;
+    float uvScaleX, uvScaleY;
+    float originX, originY;
+    bool headcase;
+};
+
+RewrapVertex prepareVertex(const MeshVertex& v, const RewrapFrame& f) {
+    RewrapVertex out;
+    Point3 q = transformPoint(*f.view, v.pos_x, v.pos_y, v.pos_z);
+    if (!f.headcase) q.z = -q.z;
+
+    // The limits are measured on the real frame position: the negated z of an ordinary mesh mirrors
+    // its projection through the frame centre, so it is mirrored back first.
+    const float mirror = f.headcase ? 1.0f : -1.0f;
+    const Point3 ndc = transformPoint(*f.proj, q);
+    out.frameX = truncToInt((mirror * ndc.x * 0.5f + 0.5f) * f.fw);
+    out.frameY = truncToInt((0.5f - mirror * ndc.y * 0.5f) * f.fh);
+    out.behind = !f.headcase && q.z <= 0;
+
+    const Mat4& m = *f.proj;
+    float X = m[0] * q.x + m[4] * q.y + m[8] * q.z + m[12];
+    float Y = m[1] * q.x + m[5] * q.y + m[9] * q.z + m[13];
+    const float W = m[3] * q.x + m[7] * q.y + m[11] * q.z + m[15];
+    if (std::abs(W) > 0.0001f) {
+        X /= W;
+        Y /= W;
+    }
+    out.sx = f.fw - (X + 1) * 0.5f * f.fw - f.originX;
+    out.sy = (Y + 1) * 0.5f * f.fh - f.originY;
+    out.depth = f.headcase ? -q.z : q.z;
+    const float vFlipped = f.headcase ? v.uv_y : 1 - v.uv_y;
+    out.u = (v.uv_x - 0.5f) * f.uvScaleX + 0.5f;
+    out.v = (vFlipped - 0.5f) * f.uvScaleY + 0.5f;
+    return out;
+}
+
+// Everything that decides whether and where a triangle is drawn; false when it is dropped.
+bool prepareTriangle(const MeshTriangle& tri, size_t vertexCount, const std::vector<RewrapVertex>& prepared,
+                     int outW, int outH, RewrapTriangle& out, RowSpan& rows) {
+    if (tri.v0 >= vertexCount || tri.v1 >= vertexCount || tri.v2 >= vertexCount) return false;
+    const RewrapVertex* c[3] = {&prepared[tri.v0], &prepared[tri.v1], &prepared[tri.v2]};
+    for (const RewrapVertex* k : c)
+        if (std::abs(k->frameX) > kMaxScreenCoordinate || std::abs(k->frameY) > kMaxScreenCoordinate)
+            return false;
+    if (integerDistance(c[0]->frameX, c[0]->frameY, c[1]->frameX, c[1]->frameY) > kMaxEdgePixels ||
+        integerDistance(c[1]->frameX, c[1]->frameY, c[2]->frameX, c[2]->frameY) > kMaxEdgePixels ||
+        integerDistance(c[2]->frameX, c[2]->frameY, c[0]->frameX, c[0]->frameY) > kMaxEdgePixels)
+        return false;
+    if (c[0]->behind || c[1]->behind || c[2]->behind) return false;
+
+    out.minX = std::max(0, truncToInt(std::min({c[0]->sx, c[1]->sx, c[2]->sx})));
+    out.maxX = std::min(outW - 1, truncToInt(std::max({c[0]->sx, c[1]->sx, c[2]->sx})));
+    rows.top = std::max(0, truncToInt(std::min({c[0]->sy, c[1]->sy, c[2]->sy})));
+    rows.bottom = std::min(outH - 1, truncToInt(std::max({c[0]->sy, c[1]->sy, c[2]->sy})));
+    if (out.maxX < out.minX || rows.bottom < rows.top) return false;
+
+    const float d =
+        (c[0]->sy - c[2]->sy) * (c[2]->sx - c[1]->sx) + (c[0]->sx - c[2]->sx) * (c[1]->sy - c[2]->sy);
+    if (!(std::abs(d) >= 0.0001f)) return false;  // degenerate on screen: no sample is inside
+    out.c[0] = c[0];
+    out.c[1] = c[1];
+    out.c[2] = c[2];
+    out.weights = TriangleWeights(c[0]->sx, c[0]->sy, c[1]->sx, c[1]->sy, c[2]->sx, c[2]->sy, d);
+    return true;
+}
+
+// Output row y of an ordinary mesh; a head scan's image is turned by 180 degrees.
+inline int destinationRow(int y, int outH, bool headcase) {
+    return headcase ? outH - 1 - y : y;
+}
+
+template <PixelFormat Tex, PixelFormat Out>
+void drawBand(PF_EffectWorld& output, const PF_EffectWorld& texture,
+              const std::vector<RewrapTriangle>& triangles, const std::vector<RowSpan>& rows,
+              const SampleGroup& samples, bool headcase, RowBand band, const std::vector<uint32_t>& inBand) {
+    const int outW = output.width, outH = output.height;
+    const float texW = static_cast<float>(texture.width), texH = static_cast<float>(texture.height);
+    const size_t rowLength = static_cast<size_t>(outW) * bytesPerPixel(Out);
+    for (int y = band.top; y < band.bottom; ++y)
+        std::memset(pixelAddress(output, Out, 0, destinationRow(y, outH, headcase)), 0, rowLength);
+    std::vector<float> depth(static_cast<size_t>(outW) * static_cast<size_t>(band.bottom - band.top),
+                             kFarAway);
+
+    for (const uint32_t index : inBand) {
+        const RewrapTriangle& t = triangles[index];
+        const RewrapVertex& c0 = *t.c[0];
+        const RewrapVertex& c1 = *t.c[1];
+        const RewrapVertex& c2 = *t.c[2];
+        const int yEnd = std::min(rows[index].bottom + 1, band.bottom);
+        for (int y = std::max(rows[index].top, band.top); y < yEnd; ++y) {
+            const float fy = static_cast<float>(y);
+            const int dy = destinationRow(y, outH, headcase);
+            // Depth is kept per drawn row, so a turned head scan still finds its own pixels.
+            float* depthRow = depth.data() + static_cast<size_t>(y - band.top) * static_cast<size_t>(outW);
+            for (int x = t.minX; x <= t.maxX; ++x) {
+                PixelVec w0, w1, w2;
+                const LaneMask inside =
+                    t.weights.at(static_cast<float>(x) + samples.dx, fy + samples.dy, w0, w1, w2) &
+                    samples.used;
+                // The nearest covered surface owns the pixel even where its texels are empty: it
+                // then stays transparent rather than showing a farther surface through.
+                if (!anyLane(inside)) continue;
+                PixelVec sum{0, 0, 0, 0};
+                int n = 0;  // covered samples with texels
+                float nearest = kFarAway;
+                const PixelVec distance = w0 * c0.depth + w1 * c1.depth + w2 * c2.depth;
+                PixelVec U = w0 * c0.u + w1 * c1.u + w2 * c2.u;
+                PixelVec V = w0 * c0.v + w1 * c1.v + w2 * c2.v;
+                if (headcase) V = 1.0f - V;
+                U = U < 0.0f ? PixelVec{}
+                             : (U > 1.0f ? PixelVec{} + 1.0f : U);  // NaN stays NaN; the taps define it
+                V = V < 0.0f ? PixelVec{} : (V > 1.0f ? PixelVec{} + 1.0f : V);
+                const BilinearTaps4 tx = bilinearTaps4(texW * U - 0.5f, texture.width);
+                const BilinearTaps4 ty = bilinearTaps4(texH * V - 0.5f, texture.height);
+                for (int l = 0; l < 4; ++l) {
+                    if (!inside[l]) continue;
+                    nearest = std::min(nearest, distance[l]);
+                    PixelVec s;
+                    if (!sampleBilinearSmart<Tex>(texture, tx.i0[l], ty.i0[l], tx.i1[l], ty.i1[l], tx.t[l],
+                                                  ty.t[l], s))
+                        continue;
+                    ++n;
+                    sum += s;
+                }
+                const int dx = headcase ? outW - 1 - x : x;
+                float& stored = depthRow[dx];
+                if (stored > nearest) {
+                    stored = nearest;
+                    const PixelVec color = n > 0 ? sum / static_cast<float>(n) : PixelVec{0, 0, 0, 0};
+                    storePixel<Out>(pixelAddress(output, Out, dx, dy), color);
+                }
+            }
+        }
+    }
+}
+
+template <PixelFormat Tex, PixelFormat Out>
+void drawTriangles(PF_EffectWorld& output, const PF_EffectWorld& texture,
+                   const std::vector<RewrapTriangle>& triangles, const std::vector<RowSpan>& rows,
+                   bool headcase) {
+    const SampleGroup samples = sampleGroups(2).front();
+    drawInRowBands(output.height, rows, [&](RowBand band, const std::vector<uint32_t>& inBand) {
+        drawBand<Tex, Out>(output, texture, triangles, rows, samples, headcase, band, inBand);
+    });
+}
+
+template <PixelFormat Tex>
+void drawTriangles(PixelFormat outFormat, PF_EffectWorld& output, const PF_EffectWorld& texture,
+                   const std::vector<RewrapTriangle>& triangles, const std::vector<RowSpan>& rows,
+                   bool headcase) {
+    switch (outFormat) {
+        case PixelFormat::Bits8:
+            return drawTriangles<Tex, PixelFormat::Bits8>(output, texture, triangles, rows, headcase);
+        case PixelFormat::Bits16:
+            return drawTriangles<Tex, PixelFormat::Bits16>(output, texture, triangles, rows, headcase);
+        case PixelFormat::Bits32:
+            return drawTriangles<Tex, PixelFormat::Bits32>(output, texture, triangles, rows, headcase);
+    }
+}
+
+}  // namespace
+
+void renderUVRewrapped_fast(PF_EffectWorld* output, const PF_EffectWorld* texture, const AlembicMesh& mesh,
+                            const Mat4& viewMatrix, const Mat4& projMatrix, int compWidth, int compHeight,
+                            float uvScaleX, float uvScaleY, int outputOriginX, int outputOriginY) {
+    if (output == nullptr || texture == nullptr || texture->data == nullptr || !mesh.loaded) return;
+    const PixelFormat outFormat = detectFormat(*output, FormatRule::A);
+    if (!worldHoldsFormat(*output, outFormat)) return;
+    const PixelFormat texFormat = detectFormat(*texture, FormatRule::A);
+    if (!worldHoldsFormat(*texture, texFormat) || texture->width > kMaxLaneSamplingSize ||
+        texture->height > kMaxLaneSamplingSize) {
+        renderUVRewrapped_generic(output, texture, mesh, viewMatrix, projMatrix, compWidth, compHeight,
+                                  uvScaleX, uvScaleY, outputOriginX, outputOriginY);
+        return;
+    }
+
+    const RewrapFrame frame{&viewMatrix,
+                            &projMatrix,
+                            static_cast<float>(compWidth),
+                            static_cast<float>(compHeight),
+                            uvScaleX,
+                            uvScaleY,
+                            static_cast<float>(outputOriginX),
+                            static_cast<float>(outputOriginY),
+                            isDizozoroMesh(mesh.geometryPath)};
+    std::vector<RewrapVertex> vertices(mesh.vertices.size());
+    tbb::parallel_for(tbb::blocked_range<size_t>(0, vertices.size(), 4096),
+                      [&](const tbb::blocked_range<size_t>& r) {
+                          for (size_t i = r.begin(); i != r.end(); ++i)
+                              vertices[i] = prepareVertex(mesh.vertices[i], frame);
+                      });
+
+    std::vector<RewrapTriangle> triangles;
+    std::vector<RowSpan> rows;
+    for (const MeshTriangle& tri : mesh.triangles) {
+        RewrapTriangle t;
+        RowSpan span;
+        if (!prepareTriangle(tri, vertices.size(), vertices, output->width, output->height, t, span))
+            continue;
+        triangles.push_back(t);
+        rows.push_back(span);
+    }
+
+    switch (texFormat) {
+        case PixelFormat::Bits8:
+            return drawTriangles<PixelFormat::Bits8>(outFormat, *output, *texture, triangles, rows,
+                                                     frame.headcase);
+        case PixelFormat::Bits16:
+            return drawTriangles<PixelFormat::Bits16>(outFormat, *output, *texture, triangles, rows,
+                                                      frame.headcase);
+        case PixelFormat::Bits32:
+            return drawTriangles<PixelFormat::Bits32>(outFormat, *output, *texture, triangles, rows,
+                                                      frame.headcase);
+    }
+}

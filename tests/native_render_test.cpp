@@ -1,0 +1,136 @@
+// A composition-layer 3D Source rendered end to end through the simulated host: the unwrap of a
+// filmed card must give back the paint the independent ray-caster put on it, and the rewrap of the
+// paint must give back the filmed card.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+
+#include "params/controls.h"
+#include "platform/pf_errors.h"
+#include "support/card_ray_caster.h"
+#include "support/card_shot.h"
+
+namespace {
+
+using namespace hostsim;
+using testing_support::CardShot;
+
+struct Agreement {
+    double meanError = 0;  // mean absolute difference of red, green and blue over the compared pixels
+    double compared = 0;   // share of the frame compared
+};
+
+// Unwrapped texels against the paint, where the camera saw the texel's spot well inside the frame.
+Agreement unwrapAgreement(CardShot& shot, const Image& unwrap) {
+    double sum = 0;
+    int n = 0;
+    for (int y = 0; y < unwrap.height(); ++y)
+        for (int x = 0; x < unwrap.width(); ++x) {
+            const auto seen = testing_support::castLayerPoint(*shot.camera, *shot.card, x + 0.5, y + 0.5, 0,
+                                                              CardShot::kWidth, CardShot::kHeight);
+            if (!seen || seen->x < 2 || seen->y < 2 || seen->x > CardShot::kWidth - 2 ||
+                seen->y > CardShot::kHeight - 2)
+                continue;
+            const Color a = unwrap.pixel(x, y), b = shot.paint.pixel(x, y);
+            EXPECT_GT(a.alpha, 0.99f) << "texel " << x << ", " << y << " seen but not unwrapped";
+            if (a.alpha <= 0.99f) return {};
+            sum += std::fabs(a.red - b.red) + std::fabs(a.green - b.green) + std::fabs(a.blue - b.blue);
+            ++n;
+        }
+    return {n > 0 ? sum / (3.0 * n) : 1.0, static_cast<double>(n) / (unwrap.width() * unwrap.height())};
+}
+
+double meanColourDifference(const Image& a, const Image& b) {
+    double sum = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x) {
+            const Color p = a.pixel(x, y), q = b.pixel(x, y);
+            sum += std::fabs(p.red * p.alpha - q.red * q.alpha) + std::fabs(p.green * p.alpha - q.green * q.alpha) +
+                   std::fabs(p.blue * p.alpha - q.blue * q.alpha) + std::fabs(p.alpha - q.alpha);
+        }
+    return sum / (4.0 * a.width() * a.height());
+}
+
+struct Move {
+    const char* name;
+    std::function<void(CardShot&)> apply;
+};
+
+const Move kMoves[] = {
+    {"frontal", [](CardShot&) {}},
+    {"tilted and panned camera",
+     [](CardShot& s) {
+         s.camera->rotationX.set(-13);
+         s.camera->rotationY.set(14);
+         s.camera->position.set(Vec3{200, 120, -1300});
+     }},
+    {"rolled camera", [](CardShot& s) { s.camera->rotationZ.set(15); s.camera->position.set(Vec3{320, 180, -1400}); }},
+    {"card turned by orientation and rotation, off-centre anchor",
+     [](CardShot& s) {
+         s.card->orientation.set(Vec3{12, 0, 0});
+         s.card->rotationY.set(-25);
+         s.card->anchorPoint.set(Vec3{100, 50, 40});
+         s.card->position.set(Vec3{240, 150, 100});
+         s.card->scale.set(Vec3{80, 90, 100});
+         s.camera->position.set(Vec3{320, 180, -1200});
+     }},
+    {"two-node camera",
+     [](CardShot& s) {
+         s.camera->twoNode = true;
+         s.camera->position.set(Vec3{600, 0, -1100});
+         s.camera->pointOfInterest.set(Vec3{320, 180, 0});
+     }},
+};
+
+TEST(NativeRender, UnwrapOfAFilmedCardGivesBackItsPaint) {
+    for (const Move& move : kMoves) {
+        CardShot shot;
+        move.apply(shot);
+        shot.filmPlate();
+        const FrameResult frame = shot.render(MODE_UNWRAP, STYLE_PROJECTION);
+        ASSERT_EQ(frame.renderResult, PF_Err_NONE) << move.name;
+        const Agreement a = unwrapAgreement(shot, frame.output);
+        EXPECT_GT(a.compared, 0.3) << move.name;
+        EXPECT_LT(a.meanError, 0.025) << move.name;  // measured 0.008 to 0.018; a pixel off is about 0.03
+        std::printf("[ figures  ] unwrap vs ray-caster, %s: mean error %.4f over %.0f%% of the texture\n", move.name,
+                    a.meanError, a.compared * 100);
+    }
+}
+
+TEST(NativeRender, RewrapOfThePaintGivesBackTheFilmedCard) {
+    for (const Move& move : kMoves) {
+        CardShot shot;
+        move.apply(shot);
+        const Image expected = testing_support::rayCastCard(*shot.camera, *shot.card, 0, shot.paint, CardShot::kWidth,
+                                                            CardShot::kHeight, 32, Color{0, 0, 0, 0}, 4);
+        const FrameResult frame = shot.render(MODE_REWRAP, STYLE_PROJECTION);
+        ASSERT_EQ(frame.renderResult, PF_Err_NONE) << move.name;
+        const double error = meanColourDifference(frame.output, expected);
+        EXPECT_LT(error, 0.003) << move.name;  // measured 0.0005 to 0.0014
+        std::printf("[ figures  ] rewrap vs ray-caster, %s: mean error %.4f\n", move.name, error);
+    }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(NativeRender, DeepPixelsUnwrapAndRewrapAlike) {
+    for (const int depth : {16, 32}) {
+        CardShot shot(depth);
+        kMoves[1].apply(shot);
+        shot.filmPlate();
+        const FrameResult unwrap = shot.render(MODE_UNWRAP, STYLE_PROJECTION);
+        ASSERT_EQ(unwrap.renderResult, PF_Err_NONE);
+        EXPECT_EQ(unwrap.output.depth(), depth);
+        EXPECT_LT(unwrapAgreement(shot, unwrap.output).meanError, 0.025) << depth;
+        const Image expected = testing_support::rayCastCard(*shot.camera, *shot.card, 0, shot.paint, CardShot::kWidth,
+                                                            CardShot::kHeight, 32, Color{0, 0, 0, 0}, 4);
+        const FrameResult rewrap = shot.render(MODE_REWRAP, STYLE_PROJECTION);
+        EXPECT_LT(meanColourDifference(rewrap.output, expected), 0.003) << depth;
+    }
+}
+
+}  // namespace

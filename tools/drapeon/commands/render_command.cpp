@@ -1,0 +1,95 @@
+#include "drapeon/commands/render_command.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <optional>
+
+#include "drapeon/cli_error.h"
+#include "drapeon/comp/comp_file.h"
+#include "drapeon/effect_renderer.h"
+#include "drapeon/option_parser.h"
+#include "drapeon/scene_summary.h"
+#include "drapeon/sequence/interruption.h"
+#include "drapeon/sequence/render_execution.h"
+
+namespace cli {
+
+RenderPlan prepareRender(RenderOptions& options) {
+    if (options.comp) {
+        const CompDescription comp = readCompFile(*options.comp);
+        options.fps = comp.fps;
+        RenderPlan plan = planRender(options);
+        if (plan.width != comp.width || plan.height != comp.height)
+            throw CliError(*options.comp + ": the composition is " + std::to_string(comp.width) + " x " +
+                           std::to_string(comp.height) + " but the plate is " + std::to_string(plan.width) +
+                           " x " + std::to_string(plan.height));
+        return plan;
+    }
+    const SceneSummary scene = summarizeScene(options.scene);
+    // The effect knows an Alembic layer by its file name, so a scene under another name would be
+    // silently ignored: refuse it here instead.
+    std::string extension = std::filesystem::path(options.scene).extension().string();
+    std::transform(extension.begin(), extension.end(), extension.begin(),
+                   [](unsigned char c) { return std::tolower(c); });
+    if (extension != ".abc")
+        throw CliError("scene " + options.scene + " must be named *.abc for the effect to read it");
+    checkSceneRenderable(scene);
+    if (options.geometryPath)
+        options.controls.geometryIndex = geometryIndexOfPath(scene, *options.geometryPath);
+    return planRender(options);
+}
+
+void renderShot(RenderOptions options, bool resumable) {
+    const RenderPlan plan = prepareRender(options);
+    const auto plural = [](size_t n) { return n == 1 ? "" : "s"; };
+    if (plan.jobs.empty()) {
+        if (options.quiet) return;
+        if (plan.skipped.empty() && options.chunk)
+            std::fprintf(stderr, "drapeon render: part %d of %d has no frames (the shot has %d)\n",
+                         options.chunk->index, options.chunk->count, plan.framesInShot);
+        else
+            std::fprintf(stderr, "drapeon render: nothing to render: all %zu frame%s already in %s\n",
+                         plan.skipped.size(), plural(plan.skipped.size()), options.out.c_str());
+        return;
+    }
+
+    std::unique_ptr<FrameRenderer> renderer = makeEffectRenderer(options, plan);
+    const bool terminal = isatty(STDERR_FILENO) != 0;
+    ProgressMeter progress(options.quiet ? nullptr : stderr, terminal, static_cast<int>(plan.jobs.size()),
+                           "drapeon render");
+    std::optional<InterruptionReport> report;
+    if (resumable)
+        report.emplace("drapeon render", static_cast<int>(plan.jobs.size()), terminal && !options.quiet);
+    try {
+        executeRender(options, plan, *renderer, progress);
+    } catch (const CliError& e) {
+        // Frames already written are complete and stay: say so, and how to finish the rest.
+        if (!report || report->framesWritten() == 0) throw;
+        throw CliError(std::string(e.what()) + " (" + std::to_string(report->framesWritten()) + " of " +
+                       std::to_string(plan.jobs.size()) + " frames written, each complete; " +
+                       "once mended, run the same command with --skip-existing to finish)");
+    }
+    if (!options.quiet) {
+        std::fprintf(stderr, "drapeon render: wrote %zu frame%s to %s", plan.jobs.size(),
+                     plural(plan.jobs.size()), options.out.c_str());
+        if (!plan.skipped.empty()) std::fprintf(stderr, " (skipped %zu already there)", plan.skipped.size());
+        std::fputc('\n', stderr);
+    }
+}
+
+int runRenderCommand(const std::vector<std::string>& args) {
+    const ParsedArgs parsed = parseArgs(args, renderOptionSpecs(), "drapeon render");
+    if (parsed.help) {
+        std::fputs(renderHelp().c_str(), stdout);
+        return 0;
+    }
+    renderShot(readRenderOptions(parsed), true);
+    return 0;
+}
+
+}  // namespace cli

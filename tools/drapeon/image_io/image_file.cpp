@@ -1,0 +1,153 @@
+#include "drapeon/image_io/image_file.h"
+
+#include <OpenImageIO/imageio.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <memory>
+#include <vector>
+
+#include "drapeon/cli_error.h"
+#include "drapeon/image_io/checked_image_output.h"
+
+namespace cli {
+namespace {
+
+namespace oiio = OIIO;
+
+constexpr int kRowsPerRead = 64;
+
+std::unique_ptr<oiio::ImageInput> openInput(const std::string& path) {
+    oiio::ImageSpec config;
+    config.attribute("oiio:UnassociatedAlpha", 1);
+    auto in = oiio::ImageInput::open(path, &config);
+    if (!in) {
+        std::string why = oiio::geterror();
+        if (why.empty()) why = "unknown error";
+        throw CliError("cannot read image " + path + ": " + why);
+    }
+    return in;
+}
+
+BitDepth naturalDepth(const oiio::TypeDesc& format) {
+    switch (format.basetype) {
+        case oiio::TypeDesc::UINT8:
+        case oiio::TypeDesc::INT8:
+            return BitDepth::k8;
+        case oiio::TypeDesc::UINT16:
+        case oiio::TypeDesc::INT16:
+            return BitDepth::k16;
+        default:
+            return BitDepth::k32;
+    }
+}
+
+void checkSize(const std::string& path, long long w, long long h) {
+    if (w <= 0 || h <= 0 || w > kMaxImageSide || h > kMaxImageSide || w * h > kMaxImagePixels)
+        throw CliError("cannot read image " + path + ": size " + std::to_string(w) + " x " +
+                       std::to_string(h) + " is empty or too large");
+}
+
+}  // namespace
+
+ImageFileInfo probeImage(const std::string& path) {
+    auto in = openInput(path);
+    const oiio::ImageSpec& spec = in->spec();
+    checkSize(path, spec.full_width, spec.full_height);
+    return {spec.full_width, spec.full_height, naturalDepth(spec.format)};
+}
+
+HostImage readImage(const std::string& path, std::optional<BitDepth> depth) {
+    auto in = openInput(path);
+    const oiio::ImageSpec spec = in->spec();
+    checkSize(path, spec.full_width, spec.full_height);
+    checkSize(path, spec.width, spec.height);
+    // Window origins far out would overflow the coordinate arithmetic below.
+    constexpr int kFarOut = 1 << 30;
+    if (std::abs(spec.x) > kFarOut || std::abs(spec.y) > kFarOut || std::abs(spec.full_x) > kFarOut ||
+        std::abs(spec.full_y) > kFarOut)
+        throw CliError("cannot read image " + path + ": its data window lies implausibly far out");
+    if (spec.depth > 1) throw CliError("cannot read image " + path + ": volume images are not supported");
+    if (spec.nchannels < 1) throw CliError("cannot read image " + path + ": it has no channels");
+
+    // Colour from the first three channels (or the first, for grey); alpha where the file says.
+    const bool grey = spec.nchannels < 3;
+    const int alpha =
+        spec.alpha_channel >= 0 && spec.alpha_channel < spec.nchannels ? spec.alpha_channel : -1;
+    const int chEnd = std::max(grey ? 1 : 3, alpha + 1);
+
+    HostImage image(spec.full_width, spec.full_height, depth.value_or(naturalDepth(spec.format)));
+    std::vector<float> band(static_cast<size_t>(spec.width) * kRowsPerRead * static_cast<size_t>(chEnd));
+    for (int y0 = spec.y; y0 < spec.y + spec.height; y0 += kRowsPerRead) {
+        const int y1 = std::min(y0 + kRowsPerRead, spec.y + spec.height);
+        if (!in->read_scanlines(0, 0, y0, y1, 0, 0, chEnd, oiio::TypeDesc::FLOAT, band.data())) {
+            throw CliError("cannot read image " + path + ": " + in->geterror());
+        }
+        for (int y = y0; y < y1; ++y) {
+            const int iy = y - spec.full_y;
+            if (iy < 0 || iy >= image.height()) continue;
+            const float* row = band.data() + static_cast<size_t>(y - y0) * spec.width * chEnd;
+            for (int x = 0; x < spec.width; ++x) {
+                const int ix = spec.x + x - spec.full_x;
+                if (ix < 0 || ix >= image.width()) continue;
+                const float* p = row + static_cast<size_t>(x) * chEnd;
+                ArgbF v;
+                v.r = p[0];
+                v.g = grey ? p[0] : p[1];
+                v.b = grey ? p[0] : p[2];
+                v.a = alpha >= 0 ? p[alpha] : 1.0f;
+                image.setPixel(ix, iy, v);
+            }
+        }
+    }
+    in->close();
+    return image;
+}
+
+namespace {
+std::unique_ptr<oiio::ImageOutput> createOutput(const std::string& path) {
+    auto out = oiio::ImageOutput::create(path);
+    if (!out) {
+        oiio::geterror();  // clear the library's message; ours says it plainly
+        throw CliError("cannot write image " + path + ": no image format is known for this file name");
+    }
+    return out;
+}
+}  // namespace
+
+void checkWritableFormat(const std::string& path) {
+    createOutput(path);
+}
+
+void writeImage(const std::string& path, const HostImage& image) {
+    auto out = createOutput(path);
+    oiio::TypeDesc format = image.depth() == BitDepth::k8    ? oiio::TypeDesc::UINT8
+                            : image.depth() == BitDepth::k16 ? oiio::TypeDesc::UINT16
+                                                             : oiio::TypeDesc::FLOAT;
+    // PNG has no float pixels; left to itself the writer would fall back to 8 bits, so keep 16.
+    if (format == oiio::TypeDesc::FLOAT && std::string(out->format_name()) == "png")
+        format = oiio::TypeDesc::UINT16;
+    oiio::ImageSpec spec(image.width(), image.height(), 4, format);
+    spec.alpha_channel = 3;
+    spec.attribute("oiio:UnassociatedAlpha", 1);
+    CheckedImageOutput checked(*out);
+    if (!out->open(path, spec)) throw CliError("cannot write image " + path + ": " + out->geterror());
+
+    std::vector<float> row(static_cast<size_t>(image.width()) * 4);
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            ArgbF v = image.pixel(x, y);
+            float* p = row.data() + static_cast<size_t>(x) * 4;
+            p[0] = v.r;
+            p[1] = v.g;
+            p[2] = v.b;
+            p[3] = v.a;
+        }
+        if (!out->write_scanline(y, 0, oiio::TypeDesc::FLOAT, row.data()))
+            throw CliError("cannot write image " + path + ": " + out->geterror());
+    }
+    if (!out->close()) throw CliError("cannot write image " + path + ": " + out->geterror());
+    checked.finish(path);
+}
+
+}  // namespace cli
