@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "host/param_indices.h"
+#include "params/controls.h"
 #include "support/effect_composition.h"
 
 namespace {

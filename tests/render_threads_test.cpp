@@ -7,7 +7,7 @@
 #include <thread>
 #include <vector>
 
-#include "host/param_indices.h"
+#include "params/controls.h"
 #include "platform/pf_errors.h"
 #include "support/effect_composition.h"
 

@@ -208,6 +208,7 @@ bool LoadCamera(const char* archivePath, float seconds, AlembicCamera* camera) {
         });
         return found;
     } catch (const std::bad_alloc&) {
+        resetCamera(*camera);
         throw;  // running out of memory is not a missing scene: the host reports it
     } catch (const std::exception&) {
         resetCamera(*camera);

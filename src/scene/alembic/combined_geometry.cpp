@@ -77,6 +77,7 @@ bool AlembicLoader_LoadAllGeometries(const char* archivePath, float seconds, Ale
         mesh->geometryPath = headScan ? "ZareVuzev_Combined" : "Combined";
         return true;
     } catch (const std::bad_alloc&) {
+        resetMesh(*mesh);
         throw;  // running out of memory is not a missing scene: the host reports it
     } catch (const std::exception&) {
         // Half a merge is worse than none: a renderer would draw an arbitrary subset.

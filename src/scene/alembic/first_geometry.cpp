@@ -155,6 +155,9 @@ bool LoadGeometry(const char* archivePath, float seconds, AlembicMesh* mesh) {
         }
         return built;
     } catch (const std::bad_alloc&) {
+        mesh->vertices.clear();
+        mesh->triangles.clear();
+        mesh->loaded = false;
         throw;  // running out of memory is not a missing scene: the host reports it
     } catch (const std::exception&) {
         mesh->vertices.clear();

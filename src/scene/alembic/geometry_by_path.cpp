@@ -94,6 +94,7 @@ bool LoadGeometryByPath(const char* archivePath, const char* geometryPath, float
         }
         return built;
     } catch (const std::bad_alloc&) {
+        resetMesh(*mesh);
         throw;  // running out of memory is not a missing scene: the host reports it
     } catch (const std::exception&) {
         resetMesh(*mesh);
