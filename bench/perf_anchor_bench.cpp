@@ -14,10 +14,10 @@
 
 #include "cpu/fast_rewrap.h"
 #include "cpu/fast_unwrap.h"
-#include "cpu/pixel_access.h"
 #include "cpu/rewrap.h"
 #include "cpu/unwrap.h"
 #include "cpu/wireframe.h"
+#include "pixels/pixel_access.h"
 #include "render/frame_camera.h"
 #include "scene/alembic/scene_loading.h"
 

@@ -5,10 +5,10 @@
 #include <cmath>
 #include <vector>
 
-#include "cpu/pixel_access.h"
 #include "cpu/rewrap.h"
 #include "cpu/unwrap.h"
 #include "cpu/wireframe.h"
+#include "pixels/pixel_access.h"
 #include "support/test_scenes.h"
 
 namespace {

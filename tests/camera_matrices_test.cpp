@@ -1,4 +1,4 @@
-#include "cpu/camera_matrices.h"
+#include "scene/camera_matrices.h"
 
 #include <gtest/gtest.h>
 

@@ -83,7 +83,8 @@ TEST(FilmOffsetRoundTrip, UnwrapRewrapAndWireframePutTheMeshInOnePlace) {
                         lines.add(x, y);
                     if (!opaqueAround(rewrapped.output, x, y)) continue;
                     const Color r = rewrapped.output.pixel(x, y);
-                    sum += std::fabs(r.red - p.red) + std::fabs(r.green - p.green) + std::fabs(r.blue - p.blue);
+                    sum +=
+                        std::fabs(r.red - p.red) + std::fabs(r.green - p.green) + std::fabs(r.blue - p.blue);
                     n += 3;
                 }
             EXPECT_GT(n / 3, W * H / 5) << "the grid covers a good part of the frame";

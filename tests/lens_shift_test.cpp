@@ -32,8 +32,8 @@ TEST(LensShift, FilmBackOfAnotherShapePlacesPointsByTheScreenWindow) {
     GridShot shot;  // 35 mm on a 36 x 24 mm back, framed 16:9
     shot.cameraX = 0.3f;
     shot.cameraY = -0.2f;
-    shot.lens.horizontalFilmOffset = 0.18;   // 0.05 of the width
-    shot.lens.verticalFilmOffset = -0.108;   // Blender: horizontal aperture x shift -0.03
+    shot.lens.horizontalFilmOffset = 0.18;  // 0.05 of the width
+    shot.lens.verticalFilmOffset = -0.108;  // Blender: horizontal aperture x shift -0.03
     const std::string path = writeGridShot("film_back.abc", shot);
     AlembicCamera camera;
     ASSERT_TRUE(LoadCamera(path.c_str(), 0.0f, &camera));
@@ -74,8 +74,8 @@ bool gridUvAt(const GridShot& shot, int px, int py, double& u, double& v) {
     const abc::CameraSample& lens = shot.lens;
     const double halfHeight = static_cast<double>(H) / W;
     const double sx = -1 + 2 * lens.horizontalFilmOffset / lens.horizontalAperture + 2 * (px + 0.5) / W;
-    const double sy = halfHeight + 2 * lens.verticalFilmOffset / lens.horizontalAperture -
-                      2 * halfHeight * (py + 0.5) / H;
+    const double sy =
+        halfHeight + 2 * lens.verticalFilmOffset / lens.horizontalAperture - 2 * halfHeight * (py + 0.5) / H;
     const double perUnit = lens.horizontalAperture / 2 / (lens.focalLength / 10);  // film per unit depth
     const double depth = shot.cameraZ - shot.grids[0].z;
     const double x = shot.cameraX + sx * perUnit * depth, y = shot.cameraY + sy * perUnit * depth;

@@ -11,6 +11,7 @@
 #include "platform/pf_errors.h"
 #include "support/card_ray_caster.h"
 #include "support/card_shot.h"
+#include "support/effect_composition.h"
 
 namespace {
 
@@ -130,6 +131,23 @@ TEST(NativeRender, DeepPixelsUnwrapAndRewrapAlike) {
                                                             CardShot::kHeight, 32, Color{0, 0, 0, 0}, 4);
         const FrameResult rewrap = shot.render(MODE_REWRAP, STYLE_PROJECTION);
         EXPECT_LT(meanColourDifference(rewrap.output, expected), 0.003) << depth;
+    }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(NativeRender, BothRenderCommandsDrawTheSamePicture) {
+    CardShot shot;
+    kMoves[3].apply(shot);
+    shot.filmPlate();
+    for (const int mode : {MODE_UNWRAP, MODE_REWRAP}) {
+        const FrameResult smart = shot.render(mode, STYLE_PROJECTION);
+        FrameRequest request;
+        const FrameResult plain = shot.host->renderPlain(*shot.effect, request);
+        ASSERT_EQ(plain.renderResult, PF_Err_NONE);
+        EXPECT_TRUE(testing_support::sameBytes(smart.output, plain.output)) << "mode " << mode;
     }
 }
 

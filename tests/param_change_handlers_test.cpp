@@ -4,9 +4,9 @@
 #include <set>
 #include <string>
 
+#include "host/user_changed_param.h"
 #include "params/controls.h"
 #include "params/sequence_data.h"
-#include "host/user_changed_param.h"
 #include "platform/pf_errors.h"
 #include "platform/pf_flags.h"
 #include "scene/alembic/geometry_catalogue_cache.h"
@@ -40,7 +40,8 @@ SequenceData record(const EffectInstance& effect) {
 
 std::set<int> disabledControls(const EffectInstance& effect) {
     std::set<int> disabled;
-    for (int host : {kRewrapSource, kStyle, kGeometry, kOverride, kRate, kCulling[0], kCulling[1], kCulling[2]})
+    for (int host :
+         {kRewrapSource, kStyle, kGeometry, kOverride, kRate, kCulling[0], kCulling[1], kCulling[2]})
         if (effect.uiFlags(host) & PF_PUI_DISABLED) disabled.insert(host);
     return disabled;
 }
@@ -48,7 +49,8 @@ std::set<int> disabledControls(const EffectInstance& effect) {
 enum class Source { None, Native, Alembic };
 
 TEST(UpdateParamsUI, EnablesControlsBySourceAndMode) {
-    const std::set<int> alembicOnly = {kStyle, kGeometry, kOverride, kRate, kCulling[0], kCulling[1], kCulling[2]};
+    const std::set<int> alembicOnly = {kStyle,      kGeometry,   kOverride,  kRate,
+                                       kCulling[0], kCulling[1], kCulling[2]};
     std::set<int> all = alembicOnly;
     all.insert(kRewrapSource);
     struct Case {
@@ -78,7 +80,8 @@ TEST(UpdateParamsUI, EnablesControlsBySourceAndMode) {
 
         EXPECT_EQ(scene.host->updateParamsUI(*scene.effect), PF_Err_NONE);
         EXPECT_EQ(disabledControls(*scene.effect), c.disabled);
-        EXPECT_EQ(scene.effect->uiUpdates(kUvScaleX) + scene.effect->uiUpdates(kUvScaleY), 0);  // UV scales left alone
+        EXPECT_EQ(scene.effect->uiUpdates(kUvScaleX) + scene.effect->uiUpdates(kUvScaleY),
+                  0);  // UV scales left alone
         EXPECT_TRUE(scene.host->lastCommand().outFlags & PF_OutFlag_REFRESH_UI);
         EXPECT_TRUE(scene.host->lastCommand().balanced());
         const InputType expected = c.source == Source::Native    ? InputType::Native

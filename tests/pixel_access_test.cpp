@@ -1,4 +1,5 @@
-#include "cpu/pixel_access.h"
+#include "pixels/pixel_access.h"
+#include "pixels/sampling.h"
 
 #include <gtest/gtest.h>
 

@@ -5,8 +5,8 @@
 
 #include "params/controls.h"
 #include "params/sequence_data.h"
-#include "scene/source_detection.h"
 #include "platform/pf_errors.h"
+#include "scene/source_detection.h"
 #include "support/host_scene.h"
 
 namespace {

@@ -6,12 +6,12 @@
 #include <tbb/blocked_range.h>
 #include <tbb/parallel_for.h>
 
-#include "cpu/dizozoro.h"
-#include "cpu/float_to_int.h"
 #include "cpu/pixel_vector_sampling.h"
 #include "cpu/row_bands.h"
 #include "cpu/sample_lanes.h"
 #include "cpu/unwrap.h"
+#include "pixels/float_to_int.h"
+#include "scene/head_scan.h"
 
 namespace {
 

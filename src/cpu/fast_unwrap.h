@@ -3,9 +3,9 @@
 // loop, sampling specialised for the pixel format, and bands of rows drawn on several threads.
 #pragma once
 
-#include "cpu/camera_matrices.h"
 #include "platform/pf_effect_world.h"
-#include "scene/alembic/scene_model.h"
+#include "scene/camera_matrices.h"
+#include "scene/scene_model.h"
 
 // Arguments and result as renderUVUnwrapped_generic (cpu/unwrap.h), which stays the reference.
 void renderUVUnwrapped_fast(PF_EffectWorld* output, const PF_EffectWorld* input, const AlembicMesh& mesh,

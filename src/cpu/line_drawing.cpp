@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "cpu/float_to_int.h"
-#include "cpu/pixel_access.h"
+#include "pixels/float_to_int.h"
+#include "pixels/pixel_access.h"
 
 namespace {
 

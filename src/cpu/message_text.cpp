@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "cpu/font.h"
-#include "cpu/pixel_access.h"
+#include "pixels/pixel_access.h"
 
 namespace {
 
@@ -48,4 +48,11 @@ void drawText(PF_EffectWorld& world, int x, int y, const char* text, uint8_t red
     int64_t penX = x;
     for (const char* p = text; *p != '\0' && penX < world.width; ++p, penX += advance)
         drawCharAt(world, penX, y, *p, red, green, blue, scale);
+}
+
+void drawSelectSourceMessage(PF_EffectWorld& world) {
+    static constexpr char kText[] = "Please Select 3D Source";
+    int x = world.width / 2 - 100;
+    const int y = world.height / 2;
+    for (const char* c = kText; *c != '\0'; ++c, x += 12) drawChar(world, x, y, *c, 255, 255, 255, 2);
 }

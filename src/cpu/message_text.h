@@ -16,3 +16,7 @@ void drawChar(PF_EffectWorld& world, int x, int y, char character, uint8_t red, 
 // without a glyph). No wrapping.
 void drawText(PF_EffectWorld& world, int x, int y, const char* text, uint8_t red, uint8_t green, uint8_t blue,
               int scale);
+
+// "Please Select 3D Source" in white at scale 2, one character every 12 pixels from 100 pixels left of
+// the centre: what a frame shows while no 3D Source is chosen.
+void drawSelectSourceMessage(PF_EffectWorld& world);

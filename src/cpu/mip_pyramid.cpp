@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "pixels/sampling.h"
+
 std::vector<MipLevel> buildMipPyramid(const PF_EffectWorld& texture, PixelFormat format) {
     std::vector<MipLevel> levels;
     if (!worldHoldsFormat(texture, format)) return levels;

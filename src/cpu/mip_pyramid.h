@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "cpu/pixel_access.h"
+#include "pixels/pixel_access.h"
 #include "platform/pf_effect_world.h"
 
 struct MipLevel {

@@ -2,7 +2,7 @@
 // draw a native scene exactly where the native projection puts it.
 #pragma once
 
-#include "cpu/camera_matrices.h"
+#include "scene/camera_matrices.h"
 #include "scene/native/composition_camera.h"
 
 struct NativeCameraMatrices {

@@ -4,9 +4,9 @@
 #include <cmath>
 #include <vector>
 
-#include "cpu/float_to_int.h"
 #include "cpu/mip_pyramid.h"
-#include "cpu/pixel_access.h"
+#include "pixels/float_to_int.h"
+#include "pixels/pixel_access.h"
 #include "scene/native/native_projection.h"
 
 namespace {
@@ -100,7 +100,8 @@ void renderNativeRewrap(PF_EffectWorld* output, const PF_EffectWorld* texture, c
         bool usable = true;
         for (int k = 0; k < 3 && usable; ++k) {
             float viewZ = 0;
-            usable = projectNativeVertex(v[k]->pos_x, v[k]->pos_y, v[k]->pos_z, camera, &c[k].x, &c[k].y, &viewZ) &&
+            usable = projectNativeVertex(v[k]->pos_x, v[k]->pos_y, v[k]->pos_z, camera, &c[k].x, &c[k].y,
+                                         &viewZ) &&
                      viewZ > 0 && std::isfinite(c[k].x) && std::isfinite(c[k].y);
             // Depth along the view axis, so that the nearer of two surfaces is the one the camera sees.
             c[k].depth = viewZ;
@@ -125,8 +126,10 @@ void renderNativeRewrap(PF_EffectWorld* output, const PF_EffectWorld* texture, c
                     const float py = static_cast<float>(y) + (static_cast<float>(j) + 0.5f) * 0.25f;
                     for (int i = 0; i < kSamplesPerSide; ++i) {
                         const float px = static_cast<float>(x) + (static_cast<float>(i) + 0.5f) * 0.25f;
-                        const float w0 = ((c[2].x - c[1].x) * (py - c[2].y) + (c[1].y - c[2].y) * (px - c[2].x)) / d;
-                        const float w1 = ((c[2].y - c[0].y) * (px - c[2].x) + (c[0].x - c[2].x) * (py - c[2].y)) / d;
+                        const float w0 =
+                            ((c[2].x - c[1].x) * (py - c[2].y) + (c[1].y - c[2].y) * (px - c[2].x)) / d;
+                        const float w1 =
+                            ((c[2].y - c[0].y) * (px - c[2].x) + (c[0].x - c[2].x) * (py - c[2].y)) / d;
                         const float w2 = 1 - w0 - w1;
                         if (!(w0 >= 0 && w1 >= 0 && w2 >= 0)) continue;
                         const float su = w0 * c[0].u + w1 * c[1].u + w2 * c[2].u;
@@ -141,14 +144,16 @@ void renderNativeRewrap(PF_EffectWorld* output, const PF_EffectWorld* texture, c
                     }
                 }
                 if (here.count > 0)
-                    merge(pixels[static_cast<size_t>(y) * static_cast<size_t>(outW) + static_cast<size_t>(x)], here);
+                    merge(pixels[static_cast<size_t>(y) * static_cast<size_t>(outW) + static_cast<size_t>(x)],
+                          here);
             }
         }
     }
 
     for (int y = 0; y < outH; ++y)
         for (int x = 0; x < outW; ++x) {
-            const Accumulated& p = pixels[static_cast<size_t>(y) * static_cast<size_t>(outW) + static_cast<size_t>(x)];
+            const Accumulated& p =
+                pixels[static_cast<size_t>(y) * static_cast<size_t>(outW) + static_cast<size_t>(x)];
             if (p.count == 0) continue;
             const float n = static_cast<float>(p.count);
             const float coverage = std::min(n / kSamplesPerPixel, 1.0f);

@@ -5,8 +5,8 @@
 #include <cstring>
 #include <vector>
 
-#include "cpu/float_to_int.h"
-#include "cpu/pixel_access.h"
+#include "pixels/float_to_int.h"
+#include "pixels/pixel_access.h"
 #include "scene/native/native_projection.h"
 
 namespace {
@@ -64,7 +64,8 @@ void renderNativeUVUnwrap(PF_EffectWorld* output, const PF_EffectWorld* layer, c
             c[k].su = sx / static_cast<float>(frameWidth);
             c[k].sv = sy / static_cast<float>(frameHeight);
             c[k].z = std::max(std::fabs(viewZ), 1.0f);
-            c[k].ux = ((v[k]->uv_x - 0.5f) * uv.scaleX + 0.5f + uv.offsetX) * layoutW - static_cast<float>(originX);
+            c[k].ux =
+                ((v[k]->uv_x - 0.5f) * uv.scaleX + 0.5f + uv.offsetX) * layoutW - static_cast<float>(originX);
             c[k].uy = (1 - ((v[k]->uv_y - 0.5f) * uv.scaleY + 0.5f + uv.offsetY)) * layoutH -
                       static_cast<float>(originY);
         }
@@ -81,23 +82,29 @@ void renderNativeUVUnwrap(PF_EffectWorld* output, const PF_EffectWorld* layer, c
             const float py = static_cast<float>(y) + 0.5f;
             for (int x = minX; x <= maxX; ++x) {
                 const float px = static_cast<float>(x) + 0.5f;
-                const float w0 = ((c[2].ux - c[1].ux) * (py - c[2].uy) + (c[1].uy - c[2].uy) * (px - c[2].ux)) / d;
-                const float w1 = ((c[2].uy - c[0].uy) * (px - c[2].ux) + (c[0].ux - c[2].ux) * (py - c[2].uy)) / d;
+                const float w0 =
+                    ((c[2].ux - c[1].ux) * (py - c[2].uy) + (c[1].uy - c[2].uy) * (px - c[2].ux)) / d;
+                const float w1 =
+                    ((c[2].uy - c[0].uy) * (px - c[2].ux) + (c[0].ux - c[2].ux) * (py - c[2].uy)) / d;
                 const float w2 = 1 - w0 - w1;
                 if (!(w0 >= 0 && w1 >= 0 && w2 >= 0)) continue;
                 // Perspective-correct: what is linear on the screen is linear in 1 / z.
                 const float q = w0 / c[0].z + w1 / c[1].z + w2 / c[2].z;
                 const float su = (w0 * c[0].su / c[0].z + w1 * c[1].su / c[1].z + w2 * c[2].su / c[2].z) / q;
                 const float sv = (w0 * c[0].sv / c[0].z + w1 * c[1].sv / c[1].z + w2 * c[2].sv / c[2].z) / q;
-                if (!(su >= -kSourceSlack && su <= 1 + kSourceSlack && sv >= -kSourceSlack && sv <= 1 + kSourceSlack))
+                if (!(su >= -kSourceSlack && su <= 1 + kSourceSlack && sv >= -kSourceSlack &&
+                      sv <= 1 + kSourceSlack))
                     continue;
                 const float z = w0 * c[0].z + w1 * c[1].z + w2 * c[2].z;
-                float& stored = depth[static_cast<size_t>(y) * static_cast<size_t>(outW) + static_cast<size_t>(x)];
+                float& stored =
+                    depth[static_cast<size_t>(y) * static_cast<size_t>(outW) + static_cast<size_t>(x)];
                 if (!(stored > z)) continue;
                 stored = z;
                 if (!haveLayer) continue;
-                const int lx = std::clamp(truncToInt(static_cast<float>(layer->width) * su), 0, layer->width - 1);
-                const int ly = std::clamp(truncToInt(static_cast<float>(layer->height) * sv), 0, layer->height - 1);
+                const int lx =
+                    std::clamp(truncToInt(static_cast<float>(layer->width) * su), 0, layer->width - 1);
+                const int ly =
+                    std::clamp(truncToInt(static_cast<float>(layer->height) * sv), 0, layer->height - 1);
                 copyTexel(*layer, layerFormat, lx, ly, *output, format, x, y);
             }
         }

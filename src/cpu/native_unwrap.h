@@ -3,8 +3,8 @@
 #pragma once
 
 #include "platform/pf_effect_world.h"
-#include "scene/alembic/scene_model.h"
 #include "scene/native/composition_camera.h"
+#include "scene/scene_model.h"
 
 // How UVs are placed: scaled(u) = (u - 0.5) x scaleX + 0.5 + offsetX, and v likewise.
 struct NativeUVLayout {

@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "cpu/pixel_access.h"
+#include "pixels/pixel_access.h"
 
 using PixelVec = float __attribute__((vector_size(16)));
 using LaneMask = int32_t __attribute__((vector_size(16)));  // what comparing two PixelVecs gives

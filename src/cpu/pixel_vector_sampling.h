@@ -4,6 +4,7 @@
 #pragma once
 
 #include "cpu/pixel_vector.h"
+#include "pixels/sampling.h"
 
 // Above this size a float no longer holds every texel position exactly, and the lane-wise floor
 // below would differ from the plain one; such images go through the plain renderers.

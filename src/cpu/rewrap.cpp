@@ -3,9 +3,10 @@
 #include <algorithm>
 #include <vector>
 
-#include "cpu/dizozoro.h"
-#include "cpu/float_to_int.h"
-#include "cpu/pixel_access.h"
+#include "pixels/float_to_int.h"
+#include "pixels/pixel_access.h"
+#include "pixels/sampling.h"
+#include "scene/head_scan.h"
 
 namespace {
 
@@ -140,8 +141,8 @@ void renderUVRewrapped_generic(PF_EffectWorld* output, const PF_EffectWorld* tex
                 if (stored > nearest) {
                     stored = nearest;
                     const float count = static_cast<float>(n);
-                    const RGBA color = n > 0 ? RGBA{sum.r / count, sum.g / count, sum.b / count, sum.a / count}
-                                             : RGBA{};
+                    const RGBA color =
+                        n > 0 ? RGBA{sum.r / count, sum.g / count, sum.b / count, sum.a / count} : RGBA{};
                     writePixel(*output, outFormat, dx, dy, color);
                 }
             }

@@ -1,9 +1,9 @@
 // Rewrap on the CPU: renders a UV-space texture back onto the mesh as the camera sees it.
 #pragma once
 
-#include "cpu/camera_matrices.h"
 #include "platform/pf_effect_world.h"
-#include "scene/alembic/scene_model.h"
+#include "scene/camera_matrices.h"
+#include "scene/scene_model.h"
 
 // Clears `output` (a compWidth x compHeight camera frame of which output pixel (0, 0) sits at
 // (outputOriginX, outputOriginY)) and rasterises every triangle in screen space with 2 x 2 samples

@@ -3,9 +3,10 @@
 #include <algorithm>
 #include <vector>
 
-#include "cpu/dizozoro.h"
-#include "cpu/float_to_int.h"
-#include "cpu/pixel_access.h"
+#include "pixels/float_to_int.h"
+#include "pixels/pixel_access.h"
+#include "pixels/sampling.h"
+#include "scene/head_scan.h"
 
 namespace {
 

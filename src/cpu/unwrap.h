@@ -2,9 +2,9 @@
 // point.
 #pragma once
 
-#include "cpu/camera_matrices.h"
 #include "platform/pf_effect_world.h"
-#include "scene/alembic/scene_model.h"
+#include "scene/camera_matrices.h"
+#include "scene/scene_model.h"
 
 // Clears `output` and rasterises every triangle in UV space: UV 0 ... 1 is laid out over a
 // compWidth x compHeight rectangle (scaled by uvScaleX/Y about its centre, v = 1 at the top) of

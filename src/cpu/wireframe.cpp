@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <vector>
 
-#include "cpu/float_to_int.h"
 #include "cpu/line_drawing.h"
+#include "pixels/float_to_int.h"
 
 namespace {
 

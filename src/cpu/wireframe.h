@@ -1,9 +1,9 @@
 // Wireframe on the CPU: the mesh's source polygons, as the camera sees them, in white.
 #pragma once
 
-#include "cpu/camera_matrices.h"
 #include "platform/pf_effect_world.h"
-#include "scene/alembic/scene_model.h"
+#include "scene/camera_matrices.h"
+#include "scene/scene_model.h"
 
 // Draws the closed outline of every plausible polygon over the output's current content (nothing is
 // cleared). Polygons come from wireframeFaces/wireframeVertices when present, otherwise from

@@ -3,12 +3,12 @@
 #include <new>
 
 #include "host/global_setup.h"
-#include "params/controls.h"
 #include "host/params_setup.h"
 #include "host/registration.h"
-#include "params/sequence_data.h"
 #include "host/update_params_ui.h"
 #include "host/user_changed_param.h"
+#include "params/controls.h"
+#include "params/sequence_data.h"
 #include "platform/pf_errors.h"
 #include "render/cpu_render_driver.h"
 #include "render/pre_render.h"

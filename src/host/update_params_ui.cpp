@@ -3,14 +3,14 @@
 #include <cmath>
 #include <vector>
 
-#include "params/param_checkout.h"
 #include "params/controls.h"
+#include "params/param_checkout.h"
 #include "params/sequence_data.h"
 #include "platform/pf_errors.h"
 #include "platform/pf_flags.h"
 #include "platform/scoped_suite.h"
-#include "scene/source_detection.h"
 #include "scene/native/layer_selection.h"
+#include "scene/source_detection.h"
 
 namespace {
 

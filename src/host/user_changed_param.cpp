@@ -3,14 +3,14 @@
 #include <algorithm>
 #include <cstring>
 
-#include "params/param_checkout.h"
 #include "params/controls.h"
+#include "params/param_checkout.h"
 #include "params/sequence_data.h"
 #include "platform/pf_errors.h"
 #include "platform/pf_flags.h"
-#include "scene/source_detection.h"
 #include "scene/alembic/geometry_catalogue_cache.h"
 #include "scene/alembic/geometry_enumeration.h"
+#include "scene/source_detection.h"
 
 namespace {
 

@@ -43,8 +43,8 @@ enum RenderDeviceValue : int { DEVICE_GPU = 1, DEVICE_CPU = 2 };
 enum class ControlKind { Layer, Popup, FloatSlider, Checkbox, GroupStart, GroupEnd };
 
 struct Control {
-    const char* name = "";  // as the user sees it; "" for a group's end
-    int32_t id = 0;         // the disk id
+    const char* name = "";   // as the user sees it; "" for a group's end
+    int32_t id = 0;          // the disk id
     int internalIndex = -1;  // -1 for group markers
     ControlKind kind = ControlKind::GroupEnd;
     PF_ParamFlags flags = PF_ParamFlag_NONE;
@@ -59,7 +59,8 @@ struct Control {
 
 namespace controls_detail {
 
-constexpr Control popup(const char* name, int32_t id, int internal, PF_ParamFlags flags, const char* choices) {
+constexpr Control popup(const char* name, int32_t id, int internal, PF_ParamFlags flags,
+                        const char* choices) {
     return {name, id, internal, ControlKind::Popup, flags, 1, 2, 1, 2, 1, 0, choices};
 }
 constexpr Control layer(const char* name, int32_t id, int internal, PF_ParamFlags flags) {
@@ -67,8 +68,8 @@ constexpr Control layer(const char* name, int32_t id, int internal, PF_ParamFlag
 }
 constexpr Control slider(const char* name, int32_t id, int internal, PF_ParamFlags flags, float validMin,
                          float validMax, float sliderMin, float sliderMax, float dflt, int16_t precision) {
-    return {name, id, internal, ControlKind::FloatSlider, flags, validMin, validMax, sliderMin, sliderMax,
-            dflt, precision};
+    return {name,      id,   internal, ControlKind::FloatSlider, flags, validMin, validMax, sliderMin,
+            sliderMax, dflt, precision};
 }
 constexpr Control checkbox(const char* name, int32_t id, int internal, PF_ParamFlags flags) {
     return {name, id, internal, ControlKind::Checkbox, flags, 0, 1, 0, 1, 0};
@@ -94,8 +95,8 @@ inline constexpr Control kControls[] = {
     controls_detail::popup("Renderer Style", 2, PARAM_RENDERER_STYLE, controls_detail::S,
                            "Projection|Wireframe"),
     controls_detail::groupStart("Advanced", 3),
-    controls_detail::slider("Geometry Index", 5, PARAM_GEOMETRY_INDEX, controls_detail::S | controls_detail::C, 0,
-                            63, 0, 10, 0, 0),
+    controls_detail::slider("Geometry Index", 5, PARAM_GEOMETRY_INDEX,
+                            controls_detail::S | controls_detail::C, 0, 63, 0, 10, 0, 0),
     controls_detail::checkbox("Frame Rate Override", 6, PARAM_FRAME_RATE_OVERRIDE, controls_detail::S),
     controls_detail::slider("Frame Rate", 7, PARAM_FRAME_RATE, 0, 1, 120, 1, 120, 24, 3),
     controls_detail::groupStart("UV Parameters", 9),
@@ -103,15 +104,15 @@ inline constexpr Control kControls[] = {
     controls_detail::slider("UV Scale Y", 12, PARAM_UV_SCALE_Y, 0, 0.1f, 5, 0.1f, 2, 1, 2),
     controls_detail::groupEnd(10),
     controls_detail::groupStart("Culling", 13),
-    controls_detail::slider("Max Render Distance", 15, PARAM_MAX_RENDER_DISTANCE, 0, 100, 10000, 1000, 8000, 5000,
-                            0),
+    controls_detail::slider("Max Render Distance", 15, PARAM_MAX_RENDER_DISTANCE, 0, 100, 10000, 1000, 8000,
+                            5000, 0),
     controls_detail::slider("Screen Coord Threshold", 16, PARAM_EXTREME_COORD_THRESHOLD, 0, 1000, 50000, 2000,
                             20000, 8000, 0),
-    controls_detail::slider("Far Geometry Threshold", 17, PARAM_FAR_GEOMETRY_THRESHOLD, 0, 500, 8000, 1000, 5000,
-                            3000, 0),
+    controls_detail::slider("Far Geometry Threshold", 17, PARAM_FAR_GEOMETRY_THRESHOLD, 0, 500, 8000, 1000,
+                            5000, 3000, 0),
     controls_detail::groupEnd(14),
-    controls_detail::slider("Frame Offset", 18, PARAM_FRAME_OFFSET, controls_detail::O, -1000000, 1000000, -1000,
-                            10000, 0, 0),
+    controls_detail::slider("Frame Offset", 18, PARAM_FRAME_OFFSET, controls_detail::O, -1000000, 1000000,
+                            -1000, 10000, 0, 0),
     controls_detail::slider("Film Offset U", 19, PARAM_FILM_OFFSET_U, controls_detail::O, -1, 1, -1, 1, 0, 3),
     controls_detail::slider("Film Offset V", 20, PARAM_FILM_OFFSET_V, controls_detail::O, -1, 1, -1, 1, 0, 3),
     controls_detail::popup("Render Device", 21, PARAM_RENDER_DEVICE, 0, "GPU|CPU"),

@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "platform/pf_in_data.h"
-#include "scene/alembic/scene_model.h"
+#include "scene/scene_model.h"
 
 inline constexpr int kSequenceGeometryCapacity = 64;
 inline constexpr uint32_t kSequenceDataMagic = 0x66646162;  // "badf" in memory order

@@ -6,24 +6,23 @@
 #include <string>
 #include <vector>
 
-#include "cpu/camera_matrices.h"
-#include "cpu/dizozoro.h"
-#include "cpu/fast_rewrap.h"
-#include "cpu/fast_unwrap.h"
+#include "cpu/frame_renderers.h"
 #include "cpu/message_text.h"
-#include "cpu/wireframe.h"
 #include "params/param_checkout.h"
+#include "params/param_values.h"
 #include "render/alembic_time.h"
 #include "render/frame_camera.h"
 #include "render/frame_geometry.h"
 #include "render/host_calls.h"
-#include "scene/source_detection.h"
-#include "params/param_values.h"
+#include "render/native_frame.h"
 #include "render/smart_render_context.h"
 #include "render/world_copy.h"
-#include "scene/alembic/geometry_catalogue_cache.h"
-#include "scene/alembic/scene_loading.h"
+#include "scene/camera_matrices.h"
+#include "scene/frame_settings.h"
+#include "scene/head_scan.h"
 #include "scene/native/layer_selection.h"
+#include "scene/scene_frame.h"
+#include "scene/source_detection.h"
 
 namespace {
 
@@ -39,14 +38,6 @@ bool validInput(const PF_ParamDef* input) {
     return layerHasPixels(input) && input->u.ld.width > 0 && input->u.ld.height > 0;
 }
 
-// "Please Select 3D Source", one character at a time, 12 pixels apart.
-void drawSelectSourceMessage(PF_EffectWorld& output) {
-    static constexpr char kText[] = "Please Select 3D Source";
-    int x = output.width / 2 - 100;
-    const int y = output.height / 2;
-    for (const char* c = kText; *c != '\0'; ++c, x += 12) drawChar(output, x, y, *c, 255, 255, 255, 2);
-}
-
 // Whether the layer chosen as Rewrap Source is an Alembic footage layer.
 bool rewrapSourceIsAlembicFootage(PF_InData* in_data) {
     std::vector<LayerInfo> layers;
@@ -55,49 +46,66 @@ bool rewrapSourceIsAlembicFootage(PF_InData* in_data) {
            IsAlembicFootageLayer(in_data, layers.front().layer);
 }
 
-struct AlembicFrame {
-    AlembicScene scene;
-    bool fileLoaded = false;  // a file was found and LoadScene ran
-};
-
-// Finds the scene file behind the composition and loads mesh and camera at the mapped time.
-AlembicFrame loadAlembicFrame(PF_InData* in_data, PF_ParamDef* params[]) {
-    AlembicFrame frame;
+// The frame's scene: for an Alembic source, the file behind the composition at the mapped time.
+SceneFrame loadFrameScene(PF_InData* in_data, PF_ParamDef* params[], InputType inputType) {
+    if (inputType != InputType::Alembic) return {};
     char path[kPathBufferSize] = {};
-    if (!GetLayerSourcePath(in_data, &params[PARAM_3D_SOURCE]->u.ld, path, sizeof path)) return frame;
+    if (!GetLayerSourcePath(in_data, &params[PARAM_3D_SOURCE]->u.ld, path, sizeof path)) return {};
 
     const float compFps = compositionFrameRate(in_data->time_scale, in_data->time_step);
     float rate = compFps;
     if (checkboxChecked(params[PARAM_FRAME_RATE_OVERRIDE]))
         rate = static_cast<float>(floatSliderValue(params[PARAM_FRAME_RATE], compFps));
-    const float offset = static_cast<float>(floatSliderValue(params[PARAM_FRAME_OFFSET], controlDefault(PARAM_FRAME_OFFSET)));
+    const float offset =
+        static_cast<float>(floatSliderValue(params[PARAM_FRAME_OFFSET], controlDefault(PARAM_FRAME_OFFSET)));
     const float seconds = compositionSeconds(in_data->current_time, in_data->time_scale);
 
-    const int32_t geometryIndex = truncatedIndex(floatSliderValueAny(params[PARAM_GEOMETRY_INDEX], controlDefault(PARAM_GEOMETRY_INDEX)));
-    const std::string geometryPath = GeometryCatalogueCache_GeometryPath(path, geometryIndex);
-
-    SceneRequest request;
-    request.filePath = path;
-    request.time = alembicTime(seconds, compFps, offset, rate);
-    request.geometryIndex = geometryIndex;
-    request.geometryPath = geometryPath.empty() ? nullptr : geometryPath.c_str();
-    LoadScene(request, frame.scene);
-    frame.fileLoaded = true;
-    return frame;
+    SceneSource source;
+    source.type = InputType::Alembic;
+    source.archivePath = path;
+    source.geometryIndex = truncatedIndex(
+        floatSliderValueAny(params[PARAM_GEOMETRY_INDEX], controlDefault(PARAM_GEOMETRY_INDEX)));
+    return loadSceneFrame(source, alembicTime(seconds, compFps, offset, rate));
 }
 
-struct Culling {
-    float maxDistance, coordThreshold, farThreshold;
-};
-Culling cullingValues(PF_ParamDef* params[]) {
-    return {static_cast<float>(floatSliderValueAny(params[PARAM_MAX_RENDER_DISTANCE], controlDefault(PARAM_MAX_RENDER_DISTANCE))),
-            static_cast<float>(floatSliderValueAny(params[PARAM_EXTREME_COORD_THRESHOLD],
-                                                               controlDefault(PARAM_EXTREME_COORD_THRESHOLD))),
-            static_cast<float>(floatSliderValueAny(params[PARAM_FAR_GEOMETRY_THRESHOLD],
-                                                               controlDefault(PARAM_FAR_GEOMETRY_THRESHOLD)))};
+// The frame's settings, read from the controls once. Unwraps take two samples per pixel along each axis.
+// A wireframe is drawn in the frame and at the origin the smart render gives, where there is one.
+FrameSettings frameSettings(const PF_InData* in_data, PF_ParamDef* params[], const FrameCamera& camera,
+                            int mode, int style) {
+    FrameSettings s;
+    s.view = camera.view;
+    s.projection = camera.projection;
+    // The frame at the current downsampling.
+    s.compWidth = downsampledSize(in_data->width, in_data->downsample_x);
+    s.compHeight = downsampledSize(in_data->height, in_data->downsample_y);
+    s.originX = in_data->output_origin_x;
+    s.originY = in_data->output_origin_y;
+    s.supersampling = 2;
+    s.uvScaleX =
+        static_cast<float>(floatSliderValueAny(params[PARAM_UV_SCALE_X], controlDefault(PARAM_UV_SCALE_X)));
+    s.uvScaleY =
+        static_cast<float>(floatSliderValueAny(params[PARAM_UV_SCALE_Y], controlDefault(PARAM_UV_SCALE_Y)));
+    s.maxDistance = static_cast<float>(
+        floatSliderValueAny(params[PARAM_MAX_RENDER_DISTANCE], controlDefault(PARAM_MAX_RENDER_DISTANCE)));
+    s.coordThreshold = static_cast<float>(floatSliderValueAny(params[PARAM_EXTREME_COORD_THRESHOLD],
+                                                              controlDefault(PARAM_EXTREME_COORD_THRESHOLD)));
+    s.farThreshold = static_cast<float>(floatSliderValueAny(params[PARAM_FAR_GEOMETRY_THRESHOLD],
+                                                            controlDefault(PARAM_FAR_GEOMETRY_THRESHOLD)));
+    s.mode = mode;
+    s.style = style;
+    s.device =
+        popupValue(params[PARAM_RENDER_DEVICE], static_cast<int32_t>(controlDefault(PARAM_RENDER_DEVICE)));
+    if (style == STYLE_WIREFRAME) {
+        const SmartRenderContext& context = currentSmartRenderContext();
+        if (context.compWidth > 0) s.compWidth = context.compWidth;
+        if (context.compHeight > 0) s.compHeight = context.compHeight;
+        s.originX = context.outputOriginX;
+        s.originY = context.outputOriginY;
+    }
+    return s;
 }
 
-bool meshDrawable(const AlembicFrame& frame) {
+bool meshDrawable(const SceneFrame& frame) {
     const AlembicMesh& mesh = frame.scene.mesh;
     return frame.fileLoaded && mesh.loaded && !mesh.vertices.empty() && !mesh.triangles.empty();
 }
@@ -139,19 +147,20 @@ PF_Err Render(PF_InData* in_data, PF_OutData* out_data, PF_ParamDef* params[], P
     if (!(mode == MODE_UNWRAP && style == STYLE_PROJECTION))
         copyRowStarts(input, *output, in_data->output_origin_x, in_data->output_origin_y);
 
-    const float filmU = static_cast<float>(floatSliderValue(params[PARAM_FILM_OFFSET_U], controlDefault(PARAM_FILM_OFFSET_U)));
-    const float filmV = static_cast<float>(floatSliderValue(params[PARAM_FILM_OFFSET_V], controlDefault(PARAM_FILM_OFFSET_V)));
+    const float filmU = static_cast<float>(
+        floatSliderValue(params[PARAM_FILM_OFFSET_U], controlDefault(PARAM_FILM_OFFSET_U)));
+    const float filmV = static_cast<float>(
+        floatSliderValue(params[PARAM_FILM_OFFSET_V], controlDefault(PARAM_FILM_OFFSET_V)));
     const InputType inputType = DetectInputType(in_data, &params[PARAM_3D_SOURCE]->u.ld);
 
-    // A composition layer as 3D source: with no native scene to build, the frame shows the input.
+    // A composition layer as 3D source: held checked out while its scene is drawn.
     std::optional<CheckedOutParam> sourceLayer;
     if (inputType == InputType::Native || inputType == InputType::Unsupported) {
         sourceLayer.emplace(in_data, kHost3DSource, 0);
         recorded = sourceLayer->error();
     }
 
-    AlembicFrame frame;
-    if (inputType == InputType::Alembic) frame = loadAlembicFrame(in_data, params);
+    const SceneFrame frame = loadFrameScene(in_data, params, inputType);
 
     // Camera, view and projection.
     const bool useAlembicCamera = frame.fileLoaded && frame.scene.camera.valid;
@@ -193,25 +202,14 @@ PF_Err Render(PF_InData* in_data, PF_OutData* out_data, PF_ParamDef* params[], P
             rewrapSource = &candidate->u.ld;
     }
 
-    // Local comp size: the frame at the current downsampling.
-    const int compWidth = downsampledSize(in_data->width, in_data->downsample_x);
-    const int compHeight = downsampledSize(in_data->height, in_data->downsample_y);
-    const float uvScaleX = static_cast<float>(floatSliderValueAny(params[PARAM_UV_SCALE_X], controlDefault(PARAM_UV_SCALE_X)));
-    const float uvScaleY = static_cast<float>(floatSliderValueAny(params[PARAM_UV_SCALE_Y], controlDefault(PARAM_UV_SCALE_Y)));
-    const Culling culling = cullingValues(params);
-
+    const FrameSettings settings = frameSettings(in_data, params, matrices, mode, style);
     if (meshDrawable(frame) && inputType == InputType::Alembic) {
         const AlembicMesh& mesh = frame.scene.mesh;
         if (style == STYLE_PROJECTION && mode == MODE_UNWRAP) {
-            renderUVUnwrapped_fast(output, &input, mesh, matrices.view, matrices.projection, compWidth,
-                                   compHeight, 2, uvScaleX, uvScaleY, culling.maxDistance,
-                                   culling.coordThreshold, culling.farThreshold, in_data->output_origin_x,
-                                   in_data->output_origin_y);
+            unwrapFrame(output, &input, mesh, settings);
         } else if (style == STYLE_PROJECTION && mode == MODE_REWRAP) {
             if (rewrapSource != nullptr) {
-                renderUVRewrapped_fast(output, rewrapSource, mesh, matrices.view, matrices.projection,
-                                       compWidth, compHeight, uvScaleX, uvScaleY, in_data->output_origin_x,
-                                       in_data->output_origin_y);
+                rewrapFrame(output, rewrapSource, mesh, settings);
             } else {
                 drawText(*output, output->width / 2 - 250, output->height / 2,
                          "Please select an Unwrapped Layer or Precomp for the Rewrap Source", 255, 255, 255,
@@ -219,13 +217,27 @@ PF_Err Render(PF_InData* in_data, PF_OutData* out_data, PF_ParamDef* params[], P
                 drawText(*output, 10, 30, "Mode: Rewrap (UV to 3D)", 0, 255, 255, 2);
             }
         } else if (style == STYLE_WIREFRAME) {
-            const SmartRenderContext& context = currentSmartRenderContext();
-            renderWireframe_generic(output, &input, mesh, matrices.view, matrices.projection,
-                                    context.compWidth > 0 ? context.compWidth : compWidth,
-                                    context.compHeight > 0 ? context.compHeight : compHeight, 1.0f,
-                                    culling.maxDistance, culling.coordThreshold, culling.farThreshold,
-                                    context.outputOriginX, context.outputOriginY);
+            wireframeFrame(output, &input, mesh, settings);
         }
+    } else if (inputType == InputType::Native) {
+        // The same native frame as the smart render draws, so both commands give one picture.
+        NativeFrame native;
+        native.in_data = in_data;
+        native.mode = mode;
+        native.style = style;
+        native.input = &input;
+        native.output = output;
+        native.originX = in_data->output_origin_x;
+        native.originY = in_data->output_origin_y;
+        native.uv.scaleX = uvScaleX;
+        native.uv.scaleY = uvScaleY;
+        native.rewrapSource = layerHasPixels(params[PARAM_UV_SOURCE_LAYER]) ? params[PARAM_UV_SOURCE_LAYER]
+                              : rewrapLayer                                 ? held(*rewrapLayer)
+                                                                            : nullptr;
+        native.coordLimit = culling.coordThreshold;
+        const NativeFrameResult drawn = DrawNativeFrame(native);
+        if (!drawn.drawn) copyWorldBlock(input, *output);
+        if (recorded == PF_Err_NONE) recorded = drawn.error;
     } else {
         copyWorldBlock(input, *output);
     }

@@ -1,8 +1,8 @@
 // The view and projection a frame is rendered with, from the Alembic camera or the default camera.
 #pragma once
 
-#include "cpu/camera_matrices.h"
-#include "scene/alembic/scene_model.h"
+#include "scene/camera_matrices.h"
+#include "scene/scene_model.h"
 
 struct FrameCamera {
     Mat4 view;

@@ -6,13 +6,13 @@
 #include <optional>
 #include <vector>
 
-#include "params/param_checkout.h"
 #include "params/controls.h"
+#include "params/param_checkout.h"
+#include "params/param_values.h"
 #include "render/alembic_time.h"
 #include "render/frame_geometry.h"
-#include "scene/source_detection.h"
-#include "params/param_values.h"
 #include "scene/native/layer_selection.h"
+#include "scene/source_detection.h"
 
 namespace {
 
@@ -66,11 +66,13 @@ void fillRecord(GPUPreRenderData& record, PF_InData* in_data, const PF_Rect& mas
     if (!record.frameRateOverride) record.overrideFrameRate = record.compFrameRate;
     {
         CheckedOutParam offset(in_data, kHostFrameOffset, now);
-        record.frameOffset = static_cast<float>(floatSliderValue(held(offset), controlDefault(PARAM_FRAME_OFFSET)));
+        record.frameOffset =
+            static_cast<float>(floatSliderValue(held(offset), controlDefault(PARAM_FRAME_OFFSET)));
     }
     {
         CheckedOutParam index(in_data, kHostGeometryIndex, now);
-        record.geometryIndex = truncatedIndex(floatSliderValue(held(index), controlDefault(PARAM_GEOMETRY_INDEX)));
+        record.geometryIndex =
+            truncatedIndex(floatSliderValue(held(index), controlDefault(PARAM_GEOMETRY_INDEX)));
     }
     {
         CheckedOutParam source(in_data, kHost3DSource, now);

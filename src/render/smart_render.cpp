@@ -4,19 +4,19 @@
 #include <vector>
 
 #include "cpu/message_text.h"
+#include "params/param_values.h"
 #include "params/sequence_data.h"
 #include "render/apply_mask_alpha.h"
 #include "render/cpu_render_driver.h"
 #include "render/frame_geometry.h"
 #include "render/host_calls.h"
-#include "scene/source_detection.h"
 #include "render/masked_plate.h"
-#include "params/param_values.h"
 #include "render/smart_render_context.h"
 #include "render/smart_render_frame.h"
 #include "render/smart_render_gpu.h"
 #include "render/smart_render_native.h"
 #include "render/trace_log.h"
+#include "scene/source_detection.h"
 
 namespace {
 
@@ -33,12 +33,9 @@ void storeCachedInputType(PF_InData* in_data, int32_t inputType) {
 }
 
 // The 3D Source is absent: the input is shown with a request to choose one.
-void drawSelectSourceMessage(SmartRenderFrame& frame) {
+void showSelectSourceMessage(SmartRenderFrame& frame) {
     hostCopy(frame.in_data, frame.input, frame.output);
-    static constexpr char kText[] = "Please Select 3D Source";
-    int x = frame.output->width / 2 - 100;
-    const int y = frame.output->height / 2;
-    for (const char* c = kText; *c != '\0'; ++c, x += 12) drawChar(*frame.output, x, y, *c, 255, 255, 255, 2);
+    drawSelectSourceMessage(*frame.output);
 }
 
 // The Alembic frame on the CPU: the CPU driver with the snapshot, then the layer's masks.
@@ -74,6 +71,13 @@ void renderAlembicOnCpu(SmartRenderFrame& frame) {
     if (maskedHasPixels(frame) && !unwrapProjection)
         ApplyMaskAlpha(frame.output, frame.masked, frame.maskLeft, frame.maskTop,
                        frame.in_data->output_origin_x, frame.in_data->output_origin_y);
+}
+
+// The one place that picks the device for an Alembic frame: the GPU branch when it renders the frame
+// (the user chose it and a renderer is available), else the CPU.
+void renderAlembicFrame(SmartRenderFrame& frame) {
+    if (SmartRenderGpuBranch(frame) == GpuBranchResult::Rendered) return;
+    renderAlembicOnCpu(frame);
 }
 
 }  // namespace
@@ -161,8 +165,8 @@ PF_Err SmartRender(PF_InData* in_data, PF_OutData* out_data, PF_SmartRenderExtra
         PF_ParamDef* modeParam = frame.snapshot.get(PARAM_MODE);
         frame.mode = popupValue(modeParam, MODE_UNWRAP);
         frame.style = popupValueAny(frame.snapshot.get(PARAM_RENDERER_STYLE), STYLE_PROJECTION);
-        frame.isRewrap =
-            modeParam != nullptr && modeParam->param_type == PF_Param_POPUP && modeParam->u.pd.value == MODE_REWRAP;
+        frame.isRewrap = modeParam != nullptr && modeParam->param_type == PF_Param_POPUP &&
+                         modeParam->u.pd.value == MODE_REWRAP;
 
         PF_ParamDef* source = frame.snapshot.get(PARAM_3D_SOURCE);
         if (frame.handoff != nullptr && frame.handoff->inputType != 0)
@@ -172,9 +176,9 @@ PF_Err SmartRender(PF_InData* in_data, PF_OutData* out_data, PF_SmartRenderExtra
         storeCachedInputType(in_data, frame.inputType);
 
         if (frame.inputType == static_cast<int32_t>(InputType::Alembic)) {
-            if (SmartRenderGpuBranch(frame) != GpuBranchResult::Rendered) renderAlembicOnCpu(frame);
+            renderAlembicFrame(frame);
         } else if (!layerHasPixels(source)) {
-            drawSelectSourceMessage(frame);
+            showSelectSourceMessage(frame);
             frame.recorded = PF_Err_NONE;
             noSourceMessage = true;
         } else {

@@ -4,11 +4,11 @@
 #include <array>
 #include <optional>
 
-#include "params/param_checkout.h"
 #include "params/controls.h"
+#include "params/param_checkout.h"
+#include "params/param_values.h"
 #include "platform/pf_errors.h"
 #include "platform/pf_in_data.h"
-#include "params/param_values.h"
 #include "render/pre_render.h"
 
 // Every parameter in internal order, checked out for the frame. An entry whose checkout failed is

@@ -1,20 +1,13 @@
 #include "render/smart_render_native.h"
 
-#include <cfloat>
 #include <cstring>
-#include <vector>
 
 #include "cpu/message_text.h"
-#include "cpu/native_camera_matrices.h"
-#include "cpu/native_rewrap.h"
-#include "cpu/native_unwrap.h"
-#include "cpu/pixel_access.h"
-#include "cpu/wireframe.h"
+#include "params/controls.h"
 #include "params/param_values.h"
-#include "render/apply_mask_alpha.h"
+#include "pixels/pixel_access.h"
 #include "render/host_calls.h"
-#include "render/masked_plate.h"
-#include "scene/native/native_scene.h"
+#include "render/native_frame.h"
 #include "scene/source_detection.h"
 
 namespace {
@@ -53,58 +46,6 @@ void darkenColour(PF_EffectWorld& world, float factor) {
     }
 }
 
-NativeUVLayout uvLayout(SmartRenderFrame& frame) {
-    NativeUVLayout uv;
-    uv.scaleX = static_cast<float>(floatSliderValueAny(frame.snapshot.get(PARAM_UV_SCALE_X), 1.0));
-    uv.scaleY = static_cast<float>(floatSliderValueAny(frame.snapshot.get(PARAM_UV_SCALE_Y), 1.0));
-    return uv;
-}
-
-// Unwrap: the layer's masks limit which plate pixels feed the UV texture, as for Alembic scenes.
-void unwrapNative(SmartRenderFrame& frame, const NativeScene& scene) {
-    std::vector<std::byte> plateStorage;
-    const PF_EffectWorld plate =
-        maskedHasPixels(frame)
-            ? maskedPlate(*frame.input, *frame.masked, frame.maskLeft, frame.maskTop, plateStorage)
-            : *frame.input;
-    renderNativeUVUnwrap(frame.output, &plate, *scene.mesh, &scene.camera, scene.camera.width,
-                         scene.camera.height, uvLayout(frame), frame.outputOriginX, frame.outputOriginY,
-                         frame.input->width, frame.input->height);
-}
-
-void rewrapNative(SmartRenderFrame& frame, const NativeScene& scene) {
-    PF_ParamDef* texture = frame.snapshot.get(PARAM_UV_SOURCE_LAYER);
-    if (!layerHasPixels(texture)) {
-        drawText(*frame.output, (frame.output->width - 280) / 2, frame.output->height / 2,
-                 "Please select a Rewrap Source Layer", 255, 255, 255, 2);
-        return;
-    }
-    if (DetectInputType(frame.in_data, &texture->u.ld) == InputType::Alembic) {
-        drawText(*frame.output, (frame.output->width - 472) / 2, frame.output->height / 2,
-                 "Please select a valid Unwrapped layer (not an Alembic file)", 255, 0, 0, 2);
-        return;
-    }
-    renderNativeRewrap(frame.output, &texture->u.ld, *scene.mesh, &scene.camera, uvLayout(frame));
-    if (maskedHasPixels(frame))
-        ApplyMaskAlpha(frame.output, frame.masked, frame.maskLeft, frame.maskTop, frame.outputOriginX,
-                       frame.outputOriginY);
-}
-
-// The grid's cells over the input, where the composition camera sees them.
-void wireframeNative(SmartRenderFrame& frame, NativeScene& scene) {
-    addNativeGridWireframe(*scene.mesh);
-    const NativeCameraMatrices matrices = nativeCameraMatrices(scene.camera);
-    const float coordLimit =
-        static_cast<float>(floatSliderValueAny(frame.snapshot.get(PARAM_EXTREME_COORD_THRESHOLD), 8000.0));
-    // Distances in a composition are pixels, not scene units: the Alembic depth limits do not apply.
-    renderWireframe_generic(frame.output, frame.input, *scene.mesh, matrices.view, matrices.projection,
-                            scene.camera.width, scene.camera.height, 1.0f, FLT_MAX, coordLimit, FLT_MAX,
-                            frame.outputOriginX, frame.outputOriginY);
-    if (maskedHasPixels(frame))
-        ApplyMaskAlpha(frame.output, frame.masked, frame.maskLeft, frame.maskTop, frame.outputOriginX,
-                       frame.outputOriginY);
-}
-
 }  // namespace
 
 void SmartRenderNativeBranch(SmartRenderFrame& frame) {
@@ -116,9 +57,7 @@ void SmartRenderNativeBranch(SmartRenderFrame& frame) {
     if (frame.recorded == PF_Err_NONE && !(mode == 1 && style == 1))
         frame.recorded = hostCopy(in_data, frame.input, frame.output);
 
-    NativeScene scene = LoadNativeScene(in_data, InternalToHostParamIndex(PARAM_3D_SOURCE));
     frame.recorded = PF_Err_NONE;
-
     if (frame.inputType == static_cast<int32_t>(InputType::Unsupported)) {
         if (mode == 2 || style != 1) return;
         darkenColour(*frame.output, 0.3f);
@@ -128,16 +67,22 @@ void SmartRenderNativeBranch(SmartRenderFrame& frame) {
                  255, 255, 3);
         return;
     }
-    if (!scene.layerResolved) return;
-    if (!scene.mesh || !scene.mesh->loaded) {
-        frame.recorded = PF_Err_INTERNAL_STRUCT_DAMAGED;
-        return;
-    }
-    if (style != 1) {
-        wireframeNative(frame, scene);
-    } else if (mode == 2) {
-        rewrapNative(frame, scene);
-    } else {
-        unwrapNative(frame, scene);
-    }
+
+    NativeFrame native;
+    native.in_data = in_data;
+    native.mode = mode;
+    native.style = style;
+    native.input = frame.input;
+    native.masked = maskedHasPixels(frame) ? frame.masked : nullptr;
+    native.maskLeft = frame.maskLeft;
+    native.maskTop = frame.maskTop;
+    native.output = frame.output;
+    native.originX = frame.outputOriginX;
+    native.originY = frame.outputOriginY;
+    native.uv.scaleX = static_cast<float>(floatSliderValueAny(frame.snapshot.get(PARAM_UV_SCALE_X), 1.0));
+    native.uv.scaleY = static_cast<float>(floatSliderValueAny(frame.snapshot.get(PARAM_UV_SCALE_Y), 1.0));
+    native.rewrapSource = frame.snapshot.get(PARAM_UV_SOURCE_LAYER);
+    native.coordLimit = static_cast<float>(floatSliderValueAny(frame.snapshot.get(PARAM_EXTREME_COORD_THRESHOLD),
+                                                               controlDefault(PARAM_EXTREME_COORD_THRESHOLD)));
+    frame.recorded = DrawNativeFrame(native).error;
 }

@@ -11,8 +11,8 @@
 
 #include <string>
 
-#include "cpu/camera_matrices.h"
-#include "scene/alembic/scene_model.h"
+#include "scene/camera_matrices.h"
+#include "scene/scene_model.h"
 
 namespace testing_support {
 

@@ -16,7 +16,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "cpu/pixel_access.h"
+#include "pixels/pixel_access.h"
 #include "platform/pf_effect_world.h"
 
 namespace testing_support {

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "scene/alembic/scene_model.h"
+#include "scene/scene_model.h"
 
 // True when the arguments ask for the scene mode (any of them is "--scene").
 bool isSceneDumpRequest(int argc, char** argv);

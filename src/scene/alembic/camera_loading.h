@@ -1,7 +1,7 @@
 // Loading the first camera of an archive.
 #pragma once
 
-#include "scene/alembic/scene_model.h"
+#include "scene/scene_model.h"
 
 // Finds the first camera depth-first and fills `camera` for `seconds` (Blender files one frame
 // later): a regular camera under transforms (world matrix composed parent first), the orbit rig

@@ -1,7 +1,7 @@
 // Loading every polygon mesh of an archive merged into one mesh.
 #pragma once
 
-#include "scene/alembic/scene_model.h"
+#include "scene/scene_model.h"
 
 // Enumerates up to 256 meshes and loads each with LoadGeometryByPath, appending them with indices
 // re-based onto the merged arrays. `geometryPath` becomes "ZareVuzev_Combined" when any loaded

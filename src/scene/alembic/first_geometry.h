@@ -2,7 +2,7 @@
 // path is known.
 #pragma once
 
-#include "scene/alembic/scene_model.h"
+#include "scene/scene_model.h"
 
 // Loads the first mesh met depth-first at `seconds` (no source-application time offset), through
 // the transforms above it (parent first), without wireframe topology or UV sharing. Returns true

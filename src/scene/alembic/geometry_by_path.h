@@ -1,7 +1,7 @@
 // Loading one polygon mesh, chosen by its object path, into world space.
 #pragma once
 
-#include "scene/alembic/scene_model.h"
+#include "scene/scene_model.h"
 
 // Loads the mesh at `geometryPath` (a path as the enumeration builds it) at `seconds`, through the
 // transforms on its path (child first), with UVs per vertex or per face corner and the source

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "scene/alembic/scene_model.h"
+#include "scene/scene_model.h"
 
 struct GeometryCatalogueCache {
     static constexpr int kMaxEntries = 64;

@@ -1,7 +1,7 @@
 // Lists the polygon meshes of an Alembic archive.
 #pragma once
 
-#include "scene/alembic/scene_model.h"
+#include "scene/scene_model.h"
 
 // Fills entries 0 .. n-1 with the meshes met in depth-first pre-order and returns n (at most
 // maxCount). Returns 0 for a null path or array, maxCount <= 0, or an archive that cannot be read.

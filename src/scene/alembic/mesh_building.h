@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "abc/geom_param.h"
-#include "scene/alembic/scene_model.h"
+#include "scene/scene_model.h"
 
 // The parts of a mesh sample every build reads, with the accumulated transform above the mesh.
 struct MeshSampleView {

@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "scene/alembic/scene_model.h"
+#include "scene/scene_model.h"
 
 struct SceneRequest {
     const char* filePath = nullptr;      // may be null

@@ -5,8 +5,8 @@
 #include <memory>
 
 #include "platform/pf_in_data.h"
-#include "scene/alembic/scene_model.h"
 #include "scene/native/composition_camera.h"
+#include "scene/scene_model.h"
 
 struct NativeScene {
     bool layerResolved = false;         // the 3D Source names an AV layer

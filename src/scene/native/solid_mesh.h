@@ -5,8 +5,8 @@
 #include <memory>
 #include <vector>
 
-#include "scene/alembic/scene_model.h"
 #include "scene/native/layer_selection.h"
+#include "scene/scene_model.h"
 
 // The rectangle of UV space a layer's grid covers.
 struct LayerUVBounds {
@@ -15,7 +15,8 @@ struct LayerUVBounds {
 };
 
 struct NativeMesh {
-    std::vector<float> vertices;   // 8 floats a vertex: x, y, z, u, v, nx, ny, nz (layer space, from the anchor)
+    std::vector<float>
+        vertices;  // 8 floats a vertex: x, y, z, u, v, nx, ny, nz (layer space, from the anchor)
     std::vector<uint32_t> indices;  // three a triangle
     float position[3] = {0, 0, 0};
     float rotation[3] = {0, 0, 0};  // radians, Orientation plus X/Y/Z Rotation (as LayerInfo)

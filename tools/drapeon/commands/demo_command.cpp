@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <system_error>
 #include <thread>
@@ -12,6 +13,7 @@
 
 #include "drapeon/cli_error.h"
 #include "drapeon/commands/render_command.h"
+#include "drapeon/demo/demo_comp.h"
 #include "drapeon/demo/demo_round_trip.h"
 #include "drapeon/demo/demo_scene.h"
 #include "drapeon/demo/demo_texture.h"
@@ -42,7 +44,8 @@ std::string demoHelp() {
            "Writes a built-in shot into DIR (default ./demo): a texture, an Alembic scene with a camera\n"
            "swinging around a waving sheet, and a plate sequence filmed by rewrapping the texture onto the\n"
            "sheet through the effect. Then unwraps the plate back into UV space, rewraps that onto the\n"
-           "sheet again, and reports how closely each round trip returns what it started from.\n"
+           "sheet again, and reports how closely each round trip returns what it started from. Then the\n"
+           "same with a card in a composition (comp/shot.json, the format drapeon render --comp reads).\n"
            "\n"
            "Options:\n" +
            describeOptions(demoOptionSpecs()) +
@@ -132,25 +135,30 @@ int runDemoCommand(const std::vector<std::string>& args) {
             fs::remove_all(path, ignored);
         }
     } removeFilming{filming};
-    RenderOptions film = base;
-    film.plate = backdrop;
-    film.controls.mode = EffectMode::Rewrap;
-    film.rewrapSource = texture;
-    film.out = (filming / "film.####.png").string();
-    renderShot(film);
-    const SequencePattern filmPattern = parseSequencePattern(film.out);
-    const SequencePattern platePattern = parseSequencePattern(plate);
-    for (int f = 1; f <= size.frames; ++f) {
-        HostImage frame = readImage(framePath(filmPattern, f), BitDepth::k8);
-        for (int y = 0; y < frame.height(); ++y) {
-            for (int x = 0; x < frame.width(); ++x) {
-                const ArgbF p = frame.pixel(x, y);
-                frame.setPixel(x, y, {1.0f, p.r * p.a, p.g * p.a, p.b * p.a});
+    // Films `options` (a rewrap of the texture over the backdrop) into the opaque plate `platePath`.
+    const auto filmPlate = [&](RenderOptions film, const std::string& platePath) {
+        film.plate = backdrop;
+        film.controls.mode = EffectMode::Rewrap;
+        film.rewrapSource = texture;
+        film.out = (filming / "film.####.png").string();
+        film.overwrite = true;
+        renderShot(film);
+        const SequencePattern filmPattern = parseSequencePattern(film.out);
+        const SequencePattern platePattern = parseSequencePattern(platePath);
+        for (int f = 1; f <= size.frames; ++f) {
+            HostImage frame = readImage(framePath(filmPattern, f), BitDepth::k8);
+            for (int y = 0; y < frame.height(); ++y) {
+                for (int x = 0; x < frame.width(); ++x) {
+                    const ArgbF p = frame.pixel(x, y);
+                    frame.setPixel(x, y, {1.0f, p.r * p.a, p.g * p.a, p.b * p.a});
+                }
             }
+            writeFileAtomically(framePath(platePattern, f), overwrite,
+                                [&](const std::string& path) { writeImage(path, frame); });
         }
-        writeFileAtomically(framePath(platePattern, f), overwrite,
-                            [&](const std::string& path) { writeImage(path, frame); });
-    }
+    };
+    filmPlate(base, plate);
+    const SequencePattern platePattern = parseSequencePattern(plate);
 
     // 2. Unwrap the plate back into UV space.
     say("unwrapping the plate into UV space");
@@ -168,10 +176,41 @@ int runDemoCommand(const std::vector<std::string>& args) {
     rewrapShot.out = rewrap;
     renderShot(rewrapShot);
 
+    // 4. The same for a card in a composition seen by its camera layer: no 3D application needed.
+    say("filming, unwrapping and drawing the wireframe of the composition shot (comp/shot.json)");
+    const std::string comp = (dir / "comp" / "shot.json").string();
+    const std::string compPlate = (dir / "comp" / "plate" / "plate.####.png").string();
+    const std::string compUnwrap = (dir / "comp" / "unwrap" / "unwrap.####.png").string();
+    const std::string compWireframe = (dir / "comp" / "wireframe" / "wireframe.####.png").string();
+    for (const char* sub : {"comp/plate", "comp/unwrap", "comp/wireframe"}) {
+        fs::create_directories(dir / sub, ec);
+        if (ec) throw CliError("cannot create the folder " + (dir / sub).string() + ": " + ec.message());
+    }
+    const std::string compJson = demoCompositionJson(size);
+    writeFileAtomically(comp, overwrite, [&](const std::string& p) {
+        std::ofstream out(p, std::ios::binary);
+        out << compJson;
+        if (!out.flush()) throw CliError("cannot write " + comp);
+    });
+    RenderOptions compBase = base;
+    compBase.scene.clear();
+    compBase.comp = comp;
+    filmPlate(compBase, compPlate);
+    RenderOptions compUnwrapShot = compBase;
+    compUnwrapShot.plate = compPlate;
+    compUnwrapShot.out = compUnwrap;
+    renderShot(compUnwrapShot);
+    RenderOptions compWireframeShot = compUnwrapShot;
+    compWireframeShot.controls.style = RendererStyle::Wireframe;
+    compWireframeShot.out = compWireframe;
+    renderShot(compWireframeShot);
+
     // Unwrap: the texels it filled (opaque) against the texture. Rewrap: the sheet's pixels against the
     // plate.
     const RoundTrip unwrapTrip = measureRoundTrip(
         unwrap, [&](int) { return textureImage; }, size.frames, compareOpaquePixels);
+    const RoundTrip compTrip = measureRoundTrip(
+        compUnwrap, [&](int) { return textureImage; }, size.frames, compareOpaquePixels);
     const RoundTrip rewrapTrip = measureRoundTrip(
         rewrap, [&](int f) { return readImage(framePath(platePattern, f), BitDepth::k8); }, size.frames,
         compareOnSheet);
@@ -193,6 +232,10 @@ int runDemoCommand(const std::vector<std::string>& args) {
                 unwrapTrip.meanPsnr, unwrapTrip.lowestPsnr, unwrapTrip.lowestFrame, unwrapTrip.meanError);
     std::printf("  rewrap vs plate:        mean %.2f dB, lowest %.2f dB (frame %d), mean error %.2f/255\n",
                 rewrapTrip.meanPsnr, rewrapTrip.lowestPsnr, rewrapTrip.lowestFrame, rewrapTrip.meanError);
+    std::printf("  comp/shot.json          a card in a composition and a camera dollying across it\n");
+    std::printf("  comp/plate, comp/unwrap, comp/wireframe   that shot filmed, unwrapped, and its card's grid\n");
+    std::printf("  comp unwrap vs texture: mean %.2f dB, lowest %.2f dB (frame %d), mean error %.2f/255\n",
+                compTrip.meanPsnr, compTrip.lowestPsnr, compTrip.lowestFrame, compTrip.meanError);
     const int middle = (size.frames + 1) / 2;
     std::printf(
         "Look at: unwrap/unwrap.%04d.png beside texture.png (same layout; the sheet's edges soften),\n"

@@ -1,4 +1,4 @@
-#include "scene/alembic/scene_model.h"
+#include "scene/scene_model.h"
 
 #include <algorithm>
 #include <cstring>
