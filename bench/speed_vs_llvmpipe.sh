@@ -1,7 +1,7 @@
 #!/bin/bash
 # Measures the CPU renderers beside Mesa's llvmpipe on the perf-anchor workload, in one sitting, and
 # prints milliseconds per frame with the ratios (ours / llvmpipe's ssaa rows; below 1.0 is faster).
-# Usage: bench/speed_vs_llvmpipe.sh [build dir]   Env: FRAMES (default 20), REPEAT (default 3).
+# Usage: bench/speed_vs_llvmpipe.sh [build dir]   Env: FRAMES (default 20), REPEAT (default 3 rounds).
 set -euo pipefail
 HERE="$(cd "$(dirname "$0")" && pwd)"
 BUILD="${1:-$HERE/../build}"
@@ -10,15 +10,20 @@ OUT="${OUT:-/tmp/perf-anchor-speed}"
 REPEAT="${REPEAT:-3}"
 mkdir -p "$OUT"
 
-OUT="$OUT" THREADS="1 2" REPEAT="$REPEAT" bash "$ANCHOR/run.sh" "${FRAMES:-20}" >/dev/null
-"$BUILD/bench/drapeon_bench" --benchmark_filter='^Anchor' --benchmark_repetitions="$REPEAT" \
-    --benchmark_report_aggregates_only=true --benchmark_format=json >"$OUT/drapeon.json"
+# Rounds of llvmpipe then ours, so that both see the same load on a shared machine.
+rm -f "$OUT"/round-*.txt "$OUT"/drapeon-*.json
+for r in $(seq 1 "$REPEAT"); do
+    OUT="$OUT" THREADS="1 2" REPEAT=1 bash "$ANCHOR/run.sh" "${FRAMES:-20}" >/dev/null 2>&1
+    cat "$OUT"/results-T*.txt >"$OUT/round-$r.txt"
+    "$BUILD/bench/drapeon_bench" --benchmark_filter='^Anchor' --benchmark_min_time=0.5 \
+        --benchmark_format=json >"$OUT/drapeon-$r.json"
+done
 
 python3 - "$OUT" <<'PY'
 import glob, json, statistics, sys
 out = sys.argv[1]
 gl = {}
-for name in glob.glob(out + "/results-T*-r*.txt"):
+for name in glob.glob(out + "/round-*.txt"):
     for line in open(name):
         if not line.startswith("ROW "): continue
         v = dict(kv.split("=", 1) for kv in line.split()[1:])
@@ -26,12 +31,14 @@ for name in glob.glob(out + "/results-T*-r*.txt"):
         gl.setdefault((v["job"], v["fmt"], int(v["threads"])), []).append(float(v["render_ms"]))
 gl = {k: statistics.median(x) for k, x in gl.items()}
 ours = {}
-for b in json.load(open(out + "/drapeon.json"))["benchmarks"]:
-    if b.get("aggregate_name") != "median": continue
-    ours[b["run_name"].replace("/real_time", "")] = b["real_time"]
+for name in glob.glob(out + "/drapeon-*.json"):
+    for b in json.load(open(name))["benchmarks"]:
+        if b.get("run_type") != "iteration": continue
+        ours.setdefault(b["run_name"].replace("/real_time", ""), []).append(b["real_time"])
+ours = {k: statistics.median(x) for k, x in ours.items()}
 def our(job, kind, bits, threads):
     return ours.get(f"Anchor{job}/{kind}/bits:{bits}/threads:{threads}")
-print("ms per frame, 1920x1080, 4 samples/pixel; llvmpipe = ssaa render (draw + resolve + finish); medians")
+print("ms per frame, 1920x1080, 4 samples/pixel; llvmpipe = ssaa render (draw + resolve + finish); medians over rounds")
 print(f"{'job':8} {'fmt':8} {'llvmpipe 1T':>11} {'2T':>7} | {'plain 1T':>8} {'fast 1T':>8} {'fast all':>8} | {'fast 1T/LP1':>11} {'fast all/LP2':>12} {'plain/fast all':>14}")
 for job, gljobs in (("Unwrap", ("unwrap-fd", "unwrap-vz")), ("Rewrap", ("rewrap",))):
     for bits, fmt in ((8, "RGBA8"), (32, "RGBA32F")):

@@ -1,5 +1,8 @@
 #include "hostsim/callback_failure.h"
 
+#include "hostsim/command_context.h"
+#include "hostsim/host.h"
+
 namespace hostsim {
 namespace {
 thread_local int t_hostCodeDepth = 0;
@@ -15,6 +18,11 @@ HostCodeScope::HostCodeScope() {
 }
 HostCodeScope::~HostCodeScope() {
     --t_hostCodeDepth;
+}
+
+CallbackFailures* currentCallbackFailures() {
+    PF_ProgressInfo* command = currentCommand();
+    return command != nullptr && command->host != nullptr ? &command->host->callbackFailures() : nullptr;
 }
 }  // namespace detail
 

@@ -12,11 +12,13 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "hostsim/callback_failure.h"
 #include "hostsim/effect_library.h"
+#include "hostsim/host_objects.h"
 #include "hostsim/image.h"
 #include "hostsim/project.h"
 #include "platform/pf_commands.h"
@@ -32,6 +34,10 @@ struct FrameState;
 // its controls were last shown in.
 class EffectInstance {
   public:
+    EffectInstance(Host& host, Layer& layer) : host_(&host), layer_(&layer) {}
+    EffectInstance(const EffectInstance&) = delete;
+    EffectInstance& operator=(const EffectInstance&) = delete;
+
     Layer& layer() const { return *layer_; }
     Composition& comp() const { return *layer_->comp; }
 
@@ -47,17 +53,20 @@ class EffectInstance {
     PF_ParamUIFlags uiFlags(int hostIndex) const;
     int uiUpdates(int hostIndex) const;
 
+    // The effect showing a control anew (render threads may do so at once).
+    void recordUiUpdate(int hostIndex, PF_ParamUIFlags flags);
+
     PF_Handle sequenceHandle() const { return sequence_; }
+    // The host keeps the handle the effect's sequence commands return.
+    void setSequenceHandle(PF_Handle handle) { sequence_ = handle; }
     // The sequence handle's bytes, as a saved project keeps them (empty without a handle).
     std::vector<uint8_t> savedSequence() const;
 
   private:
-    friend class Host;
-    struct FrameState;
-    friend struct HostCallbacks;
-    Host* host_ = nullptr;
-    Layer* layer_ = nullptr;
+    Host* host_;
+    Layer* layer_;
     std::map<int, Track<double>> values_;
+    mutable std::mutex uiMutex_;
     std::map<int, PF_ParamUIFlags> uiFlags_;
     std::map<int, int> uiUpdates_;
     PF_Handle sequence_ = nullptr;
@@ -169,14 +178,18 @@ class Host {
     void setCheckoutFailure(int hostIndex, PF_Err err);
     void withholdSuite(const std::string& name, A_long version);
     // Makes the Nth callback call fail and counts the calls (see callback_failure.h).
-    CallbackFailures& callbackFailures();
+    CallbackFailures& callbackFailures() { return callbackFailures_; }
 
-    // Internal, for the callbacks.
-    struct Impl;
-    Impl& impl() { return *impl_; }
+    // What the host's callbacks and suites consult.
+    HostObjects& objects() { return objects_; }
+    bool newHandleFails() const { return newHandleFails_; }
+    // The error injected for checkouts of a parameter, PF_Err_NONE when none.
+    PF_Err checkoutFailure(int hostIndex) const;
+    bool suiteWithheld(const std::string& name, A_long version) const;
+    // Appends a parameter the effect adds at PARAMS_SETUP (its strings copied, its pointers dropped).
+    PF_Err registerParam(const PF_ParamDef& def);
 
   private:
-    friend struct HostCallbacks;
     PF_Err run(EffectInstance* instance, PF_Cmd cmd, A_long frame, const FrameRequest* request,
                FrameState* state, PF_OutData& out, const std::function<PF_Err(PF_InData&, PF_OutData&)>& fn);
     PF_Err dispatch(EffectInstance* instance, PF_Cmd cmd, A_long frame, const FrameRequest* request,
@@ -193,7 +206,12 @@ class Host {
     std::vector<std::unique_ptr<EffectInstance>> instances_;
     bool newHandleFails_ = false;
     std::pair<int, PF_Err> addParamFailure_{-1, 0};
-    std::unique_ptr<Impl> impl_;
+    HostObjects objects_;
+    mutable std::mutex mutex_;  // guards what follows: render threads record commands at once
+    std::vector<CommandRecord> history_;
+    std::map<int, PF_Err> checkoutFailures_;
+    std::set<std::pair<std::string, A_long>> withheld_;
+    CallbackFailures callbackFailures_;
 };
 
 }  // namespace hostsim

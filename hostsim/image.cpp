@@ -7,17 +7,22 @@
 
 namespace hostsim {
 
-namespace {
-
 int bytesPerPixel(int depth) {
     return depth == 32 ? 16 : depth == 16 ? 8 : 4;
 }
 
+namespace {
+
+// Rounded to the nearest code value and clamped; NaN (which clamping would pass through) becomes 0.
 uint8_t to8(float v) {
-    return static_cast<uint8_t>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f));
+    if (!(v > 0.0f)) return 0;
+    if (v >= 1.0f) return 255;
+    return static_cast<uint8_t>(std::lround(v * 255.0f));
 }
 uint16_t to16(float v) {
-    return static_cast<uint16_t>(std::lround(std::clamp(v, 0.0f, 1.0f) * float(PF_MAX_CHAN16)));
+    if (!(v > 0.0f)) return 0;
+    if (v >= 1.0f) return static_cast<uint16_t>(PF_MAX_CHAN16);
+    return static_cast<uint16_t>(std::lround(v * static_cast<float>(PF_MAX_CHAN16)));
 }
 
 }  // namespace

@@ -39,6 +39,9 @@ class Image {
     std::vector<uint8_t> bytes_;
 };
 
+// Bytes of one pixel at a depth of 8, 16 or 32 bits per channel.
+int bytesPerPixel(int depth);
+
 // Bits per channel of a world: 16 when the deep flag is set, 32 when a row holds 16 bytes per pixel,
 // else 8.
 int worldDepth(const PF_EffectWorld& world);

@@ -86,8 +86,7 @@ TEST(CombinedGeometry, NothingToCombine) {
         SCOPED_TRACE(file);
         AlembicMesh mesh;
         mesh.wireframeFaces.push_back({0, 1, 2});  // left over from another load
-        // Out of memory goes on to the entry point, which reports it to the host.
-        EXPECT_THROW(AlembicLoader_LoadAllGeometries(file.c_str(), 0.0f, &mesh), std::bad_alloc);
+        EXPECT_FALSE(AlembicLoader_LoadAllGeometries(file.c_str(), 0.0f, &mesh));
         EXPECT_FALSE(mesh.loaded);
         EXPECT_TRUE(mesh.wireframeFaces.empty());
     }

@@ -278,6 +278,8 @@ TEST(EffectRender, PlainRenderCommandMatchesTheSmartRender) {
         EffectComposition shot(DRAPEON_EFFECT_LIBRARY);
         shot.setMode(look.mode);
         shot.setStyle(look.style);
+        // The plain command has only the CPU renderer; the smart render matches it on the CPU.
+        shot.effect->setValue(InternalToHostParamIndex(PARAM_RENDER_DEVICE), DEVICE_CPU);
         FrameRequest request;
         request.frame = 24;
         const FrameResult plain = shot.host->renderPlain(*shot.effect, request);

@@ -42,4 +42,24 @@ TEST(Utf16ToUtf8, RefusesWhatDoesNotFitInsteadOfCutting) {
     EXPECT_EQ(Utf16ToUtf8(text, nullptr, 7), 0u);
 }
 
+TEST(Utf8ToUtf16, EncodesEveryLengthAndReplacesMalformedBytes) {
+    const Utf16Case cases[] = {
+        {{'a', '.', 'a', 'b', 'c'}, "a.abc"},
+        {{0x00E8}, "\xC3\xA8"},
+        {{0x6587, 0x4EF6}, "\xE6\x96\x87\xE4\xBB\xB6"},
+        {{0xD83C, 0xDFAC}, "\xF0\x9F\x8E\xAC"},
+        {{0xFFFD, 'x'}, "\x80x"},                                // a stray continuation byte
+        {{0xFFFD, 0xFFFD}, "\xC0\xAF"},                          // an overlong '/'
+        {{0xFFFD, 0xFFFD, 0xFFFD}, "\xED\xA0\x80"},              // an encoded surrogate
+        {{0xFFFD, 0xFFFD, 0xFFFD, 0xFFFD}, "\xF4\x90\x80\x80"},  // beyond U+10FFFF
+        {{'a', 0xFFFD}, "a\xE6"},                                // cut at the end
+        {{}, ""},
+    };
+    for (const Utf16Case& c : cases) {
+        std::vector<A_UTF16Char> expected = c.utf16;
+        expected.push_back(0);
+        EXPECT_EQ(Utf8ToUtf16(c.utf8), expected) << c.utf8;
+    }
+}
+
 }  // namespace

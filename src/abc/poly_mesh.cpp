@@ -45,6 +45,12 @@ size_t PolyMesh::numSamples() const {
     return impl_->positions.numSamples();
 }
 
+bool PolyMesh::positionsFacesAndNormalsConstant() const {
+    const Impl& m = *impl_;
+    return m.positions.numSamples() <= 1 && (!m.faceIndices || m.faceIndices->numSamples() <= 1) &&
+           (!m.faceCounts || m.faceCounts->numSamples() <= 1) && (!m.normals || m.normals->numSamples() <= 1);
+}
+
 const TimeSampling& PolyMesh::timeSampling() const {
     return impl_->positions.timeSampling();
 }

@@ -24,6 +24,8 @@ class PolyMesh {
 
     bool valid() const;
     size_t numSamples() const;
+    // True when positions, faces and normals each have at most one sample (UVs are not counted).
+    bool positionsFacesAndNormalsConstant() const;
     const TimeSampling& timeSampling() const;
     PolyMeshSample read(const SampleSelector& selector) const;
 

@@ -3,9 +3,7 @@
 #include <algorithm>
 #include <vector>
 
-#include <tbb/blocked_range.h>
-#include <tbb/parallel_for.h>
-
+#include "cpu/frame_vertices.h"
 #include "cpu/pixel_vector_sampling.h"
 #include "cpu/rewrap.h"
 #include "cpu/row_bands.h"
@@ -34,16 +32,7 @@ struct RewrapTriangle {
     TriangleWeights weights;
 };
 
-struct RewrapFrame {
-    const Mat4* view;
-    const Mat4* proj;
-    float fw, fh;
-    float uvScaleX, uvScaleY;
-    float originX, originY;
-    bool headcase;
-};
-
-RewrapVertex prepareVertex(const MeshVertex& v, const RewrapFrame& f) {
+RewrapVertex prepareVertex(const MeshVertex& v, const FrameVertexSetup& f) {
     RewrapVertex out;
     Point3 q = transformPoint(*f.view, v.pos_x, v.pos_y, v.pos_z);
     if (!f.headcase) q.z = -q.z;
@@ -213,7 +202,7 @@ void renderUVRewrapped_fast(PF_EffectWorld* output, const PF_EffectWorld* textur
         return;
     }
 
-    const RewrapFrame frame{&viewMatrix,
+    const FrameVertexSetup frame{&viewMatrix,
                             &projMatrix,
                             static_cast<float>(compWidth),
                             static_cast<float>(compHeight),
@@ -222,12 +211,8 @@ void renderUVRewrapped_fast(PF_EffectWorld* output, const PF_EffectWorld* textur
                             static_cast<float>(outputOriginX),
                             static_cast<float>(outputOriginY),
                             isDizozoroMesh(mesh.geometryPath)};
-    std::vector<RewrapVertex> vertices(mesh.vertices.size());
-    tbb::parallel_for(tbb::blocked_range<size_t>(0, vertices.size(), 4096),
-                      [&](const tbb::blocked_range<size_t>& r) {
-                          for (size_t i = r.begin(); i != r.end(); ++i)
-                              vertices[i] = prepareVertex(mesh.vertices[i], frame);
-                      });
+    const std::vector<RewrapVertex> vertices =
+        prepareFrameVertices<RewrapVertex>(mesh.vertices, frame, prepareVertex);
 
     std::vector<RewrapTriangle> triangles;
     std::vector<RowSpan> rows;

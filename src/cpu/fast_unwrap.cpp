@@ -3,9 +3,7 @@
 #include <algorithm>
 #include <vector>
 
-#include <tbb/blocked_range.h>
-#include <tbb/parallel_for.h>
-
+#include "cpu/frame_vertices.h"
 #include "cpu/pixel_vector_sampling.h"
 #include "cpu/row_bands.h"
 #include "cpu/sample_lanes.h"
@@ -36,16 +34,7 @@ struct UnwrapTriangle {
     TriangleWeights weights;
 };
 
-struct UnwrapFrame {
-    const Mat4* view;
-    const Mat4* proj;
-    float fw, fh;
-    float uvScaleX, uvScaleY;
-    float originX, originY;
-    bool headcase;
-};
-
-UnwrapVertex prepareVertex(const MeshVertex& v, const UnwrapFrame& f) {
+UnwrapVertex prepareVertex(const MeshVertex& v, const FrameVertexSetup& f) {
     UnwrapVertex out;
     const Point3 p = transformPoint(*f.view, v.pos_x, v.pos_y, v.pos_z);
     const Point3 ndc = transformPoint(*f.proj, p);
@@ -182,7 +171,7 @@ void renderUVUnwrapped_fast(PF_EffectWorld* output, const PF_EffectWorld* input,
     const PF_EffectWorld* usableInput =
         input != nullptr && worldHoldsFormat(*input, format) ? input : nullptr;
 
-    const UnwrapFrame frame{&viewMatrix,
+    const FrameVertexSetup frame{&viewMatrix,
                             &projMatrix,
                             static_cast<float>(compWidth),
                             static_cast<float>(compHeight),
@@ -191,12 +180,8 @@ void renderUVUnwrapped_fast(PF_EffectWorld* output, const PF_EffectWorld* input,
                             static_cast<float>(outputOriginX),
                             static_cast<float>(outputOriginY),
                             isDizozoroMesh(mesh.geometryPath)};
-    std::vector<UnwrapVertex> vertices(mesh.vertices.size());
-    tbb::parallel_for(tbb::blocked_range<size_t>(0, vertices.size(), 4096),
-                      [&](const tbb::blocked_range<size_t>& r) {
-                          for (size_t i = r.begin(); i != r.end(); ++i)
-                              vertices[i] = prepareVertex(mesh.vertices[i], frame);
-                      });
+    const std::vector<UnwrapVertex> vertices =
+        prepareFrameVertices<UnwrapVertex>(mesh.vertices, frame, prepareVertex);
 
     std::vector<UnwrapTriangle> triangles;
     std::vector<RowSpan> rows;

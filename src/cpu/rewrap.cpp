@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "cpu/barycentric.h"
 #include "pixels/float_to_int.h"
 #include "pixels/pixel_access.h"
 #include "pixels/sampling.h"
@@ -95,7 +96,8 @@ void renderUVRewrapped_generic(PF_EffectWorld* output, const PF_EffectWorld* tex
         const int maxY = std::min(outH - 1, truncToInt(std::max({c[0].sy, c[1].sy, c[2].sy})));
         if (maxX < minX || maxY < minY) continue;
 
-        const float d = (c[0].sy - c[2].sy) * (c[2].sx - c[1].sx) + (c[0].sx - c[2].sx) * (c[1].sy - c[2].sy);
+        const EdgeTriangle edges{c[0].sx, c[0].sy, c[1].sx, c[1].sy, c[2].sx, c[2].sy};
+        const float d = barycentricDenominator(edges);
         if (!(std::abs(d) >= 0.0001f)) continue;  // degenerate on screen: no sample is inside
 
         for (int y = minY; y <= maxY; ++y) {
@@ -107,11 +109,7 @@ void renderUVRewrapped_generic(PF_EffectWorld* output, const PF_EffectWorld* tex
                     const float py = static_cast<float>(y) + (static_cast<float>(j) + 0.5f) * 0.5f;
                     for (int i = 0; i < 2; ++i) {
                         const float px = static_cast<float>(x) + (static_cast<float>(i) + 0.5f) * 0.5f;
-                        const float w0 =
-                            ((c[2].sx - c[1].sx) * (py - c[2].sy) + (c[1].sy - c[2].sy) * (px - c[2].sx)) / d;
-                        const float w1 =
-                            ((c[2].sy - c[0].sy) * (px - c[2].sx) + (c[0].sx - c[2].sx) * (py - c[2].sy)) / d;
-                        const float w2 = 1 - w0 - w1;
+                        const auto [w0, w1, w2] = barycentricWeights(edges, d, px, py);
                         if (!(w0 >= 0 && w1 >= 0 && w2 >= 0)) continue;  // NaN is outside
                         ++covered;
                         nearest = std::min(nearest, w0 * c[0].depth + w1 * c[1].depth + w2 * c[2].depth);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "cpu/barycentric.h"
 #include "pixels/float_to_int.h"
 #include "pixels/pixel_access.h"
 #include "pixels/sampling.h"
@@ -104,7 +105,8 @@ void renderUVUnwrapped_generic(PF_EffectWorld* output, const PF_EffectWorld* inp
         const int maxY = std::min(outH - 1, truncToInt(std::ceil(std::max({c[0].uy, c[1].uy, c[2].uy}))));
         if (maxX < minX || maxY < minY) continue;
 
-        const float d = (c[0].uy - c[2].uy) * (c[2].ux - c[1].ux) + (c[0].ux - c[2].ux) * (c[1].uy - c[2].uy);
+        const EdgeTriangle edges{c[0].ux, c[0].uy, c[1].ux, c[1].uy, c[2].ux, c[2].uy};
+        const float d = barycentricDenominator(edges);
         if (!(std::abs(d) >= 0.001f)) continue;  // degenerate in UV space: no sample is inside
 
         for (int y = minY; y <= maxY; ++y) {
@@ -116,11 +118,7 @@ void renderUVUnwrapped_generic(PF_EffectWorld* output, const PF_EffectWorld* inp
                     const float py = static_cast<float>(y) + (static_cast<float>(j) + 0.5f) / ss;
                     for (int i = 0; i < supersampling; ++i) {
                         const float px = static_cast<float>(x) + (static_cast<float>(i) + 0.5f) / ss;
-                        const float w0 =
-                            ((c[2].ux - c[1].ux) * (py - c[2].uy) + (c[1].uy - c[2].uy) * (px - c[2].ux)) / d;
-                        const float w1 =
-                            ((c[2].uy - c[0].uy) * (px - c[2].ux) + (c[0].ux - c[2].ux) * (py - c[2].uy)) / d;
-                        const float w2 = 1 - w0 - w1;
+                        const auto [w0, w1, w2] = barycentricWeights(edges, d, px, py);
                         if (!(w0 >= 0 && w1 >= 0 && w2 >= 0)) continue;  // NaN is outside
                         ++n;
                         nearest =

@@ -3,12 +3,15 @@
 
 #include "platform/pf_in_data.h"
 
-// Reports the effect's version and flags to the host and probes for the system's Vulkan loader;
-// without it every frame renders on the CPU.
+// Reports the effect's version and flags to the host and, where the system's Vulkan loader exists,
+// creates the GPU renderer (g_vulkanHybridRenderer); without one every frame renders on the CPU.
 PF_Err GlobalSetup(PF_OutData* out_data);
 
-// Releases what global set-up created. Does nothing when it created nothing.
+// Shuts the GPU renderer down and releases it. Does nothing when it created nothing.
 PF_Err GlobalSetdown();
 
 // Whether the last global set-up found the Vulkan loader.
 bool VulkanLoaderFoundAtSetup();
+
+// Test seam: replaces the loader probe (null restores the real one).
+void SetVulkanLoaderProbeForTesting(bool (*probe)());

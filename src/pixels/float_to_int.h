@@ -25,9 +25,12 @@ inline int32_t floorToInt(float v) {
     return truncToInt(std::floor(v));
 }
 
-// Length of the segment between two integer points, as the culling tests compare it: squares in
-// wide integers (they cannot overflow), the root in double, the result as float.
+// Length of the segment between two integer points, as the culling tests compare it: differences
+// and squares in double, the result as float. Double holds every difference and square of points
+// inside any image exactly; far outside (saturated coordinates, hostile origins) it still cannot
+// overflow, where 64-bit squares of 2^31 would.
 inline float integerDistance(int64_t x0, int64_t y0, int64_t x1, int64_t y1) {
-    const int64_t dx = x1 - x0, dy = y1 - y0;
-    return static_cast<float>(std::sqrt(static_cast<double>(dx * dx + dy * dy)));
+    const double dx = static_cast<double>(x1) - static_cast<double>(x0);
+    const double dy = static_cast<double>(y1) - static_cast<double>(y0);
+    return static_cast<float>(std::sqrt(dx * dx + dy * dy));
 }

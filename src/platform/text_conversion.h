@@ -1,8 +1,9 @@
-// Conversion of the host's UTF-16 strings to UTF-8.
+// Conversion between the host's UTF-16 strings and UTF-8.
 #pragma once
 
 #include <cstddef>
 #include <string>
+#include <vector>
 
 #include "platform/pf_types.h"
 
@@ -13,3 +14,7 @@ size_t Utf16ToUtf8(const A_UTF16Char* src, char* dst, size_t dstSize);
 
 // The same into a string; an absent source gives "".
 std::string Utf16ToUtf8(const A_UTF16Char* src);
+
+// A UTF-8 string as the host hands text to an effect: UTF-16 with a NUL terminator. Bytes that are not
+// well-formed UTF-8 (stray continuations, overlong forms, surrogates, cut sequences) become U+FFFD.
+std::vector<A_UTF16Char> Utf8ToUtf16(const std::string& src);

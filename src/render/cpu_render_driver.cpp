@@ -38,14 +38,6 @@ bool validInput(const PF_ParamDef* input) {
     return layerHasPixels(input) && input->u.ld.width > 0 && input->u.ld.height > 0;
 }
 
-// Whether the layer chosen as Rewrap Source is an Alembic footage layer.
-bool rewrapSourceIsAlembicFootage(PF_InData* in_data) {
-    std::vector<LayerInfo> layers;
-    const A_Time now{in_data->current_time, in_data->time_scale};
-    return GetSelectedLayer(in_data, now, kHostRewrapSource, layers) == PF_Err_NONE && !layers.empty() &&
-           IsAlembicFootageLayer(in_data, layers.front().layer);
-}
-
 // The frame's scene: for an Alembic source, the file behind the composition at the mapped time.
 SceneFrame loadFrameScene(PF_InData* in_data, PF_ParamDef* params[], InputType inputType) {
     if (inputType != InputType::Alembic) return {};
@@ -111,6 +103,13 @@ bool meshDrawable(const SceneFrame& frame) {
 }
 
 }  // namespace
+
+bool rewrapSourceIsAlembicFootage(PF_InData* in_data) {
+    std::vector<LayerInfo> layers;
+    const A_Time now{in_data->current_time, in_data->time_scale};
+    return GetSelectedLayer(in_data, now, kHostRewrapSource, layers) == PF_Err_NONE && !layers.empty() &&
+           IsAlembicFootageLayer(in_data, layers.front().layer);
+}
 
 PF_Err Render(PF_InData* in_data, PF_OutData* out_data, PF_ParamDef* params[], PF_LayerDef* output) {
     if (in_data == nullptr || out_data == nullptr || params == nullptr || output == nullptr ||
@@ -229,12 +228,12 @@ PF_Err Render(PF_InData* in_data, PF_OutData* out_data, PF_ParamDef* params[], P
         native.output = output;
         native.originX = in_data->output_origin_x;
         native.originY = in_data->output_origin_y;
-        native.uv.scaleX = uvScaleX;
-        native.uv.scaleY = uvScaleY;
+        native.uv.scaleX = settings.uvScaleX;
+        native.uv.scaleY = settings.uvScaleY;
         native.rewrapSource = layerHasPixels(params[PARAM_UV_SOURCE_LAYER]) ? params[PARAM_UV_SOURCE_LAYER]
                               : rewrapLayer                                 ? held(*rewrapLayer)
                                                                             : nullptr;
-        native.coordLimit = culling.coordThreshold;
+        native.coordLimit = settings.coordThreshold;
         const NativeFrameResult drawn = DrawNativeFrame(native);
         if (!drawn.drawn) copyWorldBlock(input, *output);
         if (recorded == PF_Err_NONE) recorded = drawn.error;

@@ -11,3 +11,7 @@
 // pixels, otherwise the last host call's result. Problems the user can fix are drawn into the
 // output with result 0.
 PF_Err Render(PF_InData* in_data, PF_OutData* out_data, PF_ParamDef* params[], PF_LayerDef* output);
+
+// Whether the layer chosen as Rewrap Source is an Alembic footage layer, whose pixels are only a
+// stand-in for the file: neither renderer draws from it, the user is asked for another layer.
+bool rewrapSourceIsAlembicFootage(PF_InData* in_data);

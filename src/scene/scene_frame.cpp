@@ -1,7 +1,7 @@
 #include "scene/scene_frame.h"
 
 #include "scene/alembic/geometry_catalogue_cache.h"
-#include "scene/alembic/scene_loading.h"
+#include "scene/alembic/scene_cache.h"
 
 namespace {
 
@@ -14,7 +14,7 @@ SceneFrame loadAlembicFrame(const SceneSource& source, float time) {
     request.time = time;
     request.geometryIndex = source.geometryIndex;
     request.geometryPath = geometryPath.empty() ? nullptr : geometryPath.c_str();
-    LoadScene(request, frame.scene);
+    LoadSceneCached(request, frame.scene);
     frame.fileLoaded = true;
     return frame;
 }

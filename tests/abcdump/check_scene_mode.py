@@ -52,6 +52,17 @@ for name in ("xgen_singleCurve.abc", "no_such_file.abc"):
 bad = subprocess.run([abcdump, "--scene", "--time", "soon", "x.abc"], capture_output=True, text=True)
 check(bad.returncode != 0 and bad.stdout == "" and bad.stderr.count("\n") == 1, "bad --time accepted")
 
+# A file that is not an archive: one line naming it once.
+junk = os.path.join(os.environ.get("TMPDIR", "/tmp"), f"abcdump-junk-{os.getpid()}.abc")
+with open(junk, "w") as f:
+    f.write("not an archive")
+try:
+    bad = subprocess.run([abcdump, junk], capture_output=True, text=True)
+finally:
+    os.remove(junk)
+check(bad.returncode == 1 and bad.stderr.count("\n") == 1 and bad.stderr.count(junk) == 1,
+      f"unreadable archive: {bad.stderr!r}")
+
 for failure in failures:
     print("FAIL:", failure)
 sys.exit(1 if failures else 0)

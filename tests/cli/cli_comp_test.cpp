@@ -4,7 +4,7 @@
 
 #include <fstream>
 
-#include "drapeon/image_io/host_image.h"
+#include "drapeon/image_io/image_limits.h"
 #include "drapeon/image_io/image_file.h"
 #include "support/run_tool.h"
 #include "support/temp_folder.h"
@@ -27,7 +27,7 @@ constexpr const char* kShot = R"({
 class ToolComp : public ::testing::Test {
   protected:
     void SetUp() override {
-        cli::HostImage plate(64, 36, cli::BitDepth::k8);
+        hostsim::Image plate = cli::newImage(64, 36, cli::BitDepth::k8);
         for (int y = 0; y < 36; ++y)
             for (int x = 0; x < 64; ++x) {
                 uint8_t* p = plate.data() + static_cast<size_t>(y) * plate.rowBytes() + static_cast<size_t>(x) * 4;
@@ -65,7 +65,7 @@ TEST_F(ToolComp, UnwrapRewrapAndWireframeAtEveryDepth) {
         }
     }
     // The unwrap holds the card: some texels written, some left clear.
-    const cli::HostImage u = cli::readImage(dir / "u.0001.png");
+    const hostsim::Image u = cli::readImage(dir / "u.0001.png");
     int written = 0;
     for (int y = 0; y < u.height(); ++y)
         for (int x = 0; x < u.width(); ++x) written += u.data()[static_cast<size_t>(y) * u.rowBytes() + static_cast<size_t>(x) * 4] > 0;

@@ -6,10 +6,12 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <regex>
 
-#include "drapeon/image_io/host_image.h"
+#include "drapeon/image_io/image_limits.h"
 #include "drapeon/image_io/image_compare.h"
 #include "drapeon/image_io/image_file.h"
 #include "support/run_tool.h"
@@ -35,7 +37,7 @@ class DemoShot : public ::testing::Test {
 
     static std::string demo(const std::string& name) { return (folder_->path() / "demo" / name).string(); }
     static std::string scratch(const std::string& name) { return *folder_ / name; }
-    static cli::HostImage read(const std::string& path) { return cli::readImage(path, cli::BitDepth::k8); }
+    static hostsim::Image read(const std::string& path) { return cli::readImage(path, cli::BitDepth::k8); }
 
     static std::unique_ptr<clitest::TempFolder> folder_;
     static ToolRun demoRun_;
@@ -43,24 +45,24 @@ class DemoShot : public ::testing::Test {
 std::unique_ptr<clitest::TempFolder> DemoShot::folder_;
 ToolRun DemoShot::demoRun_;
 
-bool samePixels(const cli::HostImage& a, const cli::HostImage& b) {
+bool samePixels(const hostsim::Image& a, const hostsim::Image& b) {
     return a.width() == b.width() && a.height() == b.height() && a.depth() == b.depth() &&
            std::equal(a.data(), a.data() + a.rowBytes() * a.height(), b.data());
 }
 
 TEST_F(DemoShot, RoundTripsReturnWhatTheyStartedFrom) {
-    const cli::HostImage texture = read(demo("texture.png"));
+    const hostsim::Image texture = read(demo("texture.png"));
     for (int f = 1; f <= kDemoFrames; ++f) {
         char name[64];
         std::snprintf(name, sizeof name, "%04d.png", f);
-        const cli::HostImage plate = read(demo(std::string("plate/plate.") + name));
-        const cli::HostImage unwrap = read(demo(std::string("unwrap/unwrap.") + name));
-        const cli::HostImage rewrap = read(demo(std::string("rewrap/rewrap.") + name));
+        const hostsim::Image plate = read(demo(std::string("plate/plate.") + name));
+        const hostsim::Image unwrap = read(demo(std::string("unwrap/unwrap.") + name));
+        const hostsim::Image rewrap = read(demo(std::string("rewrap/rewrap.") + name));
         const cli::ImageAgreement u = cli::compareOpaquePixels(unwrap, texture);
         // The plate is the sheet over black; the texture is nowhere black.
         const cli::ImageAgreement r = cli::compareImages(rewrap, plate, [&](int x, int y) {
-            const cli::ArgbF p = plate.pixel(x, y);
-            return std::max({p.r, p.g, p.b}) > 0.02f;
+            const hostsim::Color p = plate.pixel(x, y);
+            return std::max({p.red, p.green, p.blue}) > 0.02f;
         });
         std::printf(
             "demo frame %d: unwrap vs texture %.2f dB over %lld texels; rewrap vs plate %.2f dB over %lld "
@@ -94,10 +96,35 @@ TEST_F(DemoShot, FramesRenderedAtOnceEqualFramesRenderedInTurn) {
     }
 }
 
+// --stats-json writes the run's figures; --stats prints them. Each step's sum is a real time, and
+// with frames in turn the steps fit inside the wall time.
+TEST_F(DemoShot, StatsSayWhereTheTimeWent) {
+    const std::string json = scratch("stats.json");
+    const ToolRun run = runTool({"render", "--scene", demo("scene.abc"), "--plate", demo("plate/plate.####.png"),
+                                 "--device", "cpu", "--threads", "1", "--quiet", "--stats", "--stats-json", json,
+                                 "--out", scratch("s.####.png")});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    std::ifstream file(json);
+    const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    std::smatch m;
+    const std::regex shape(
+        "\\{\"frames\": (\\d+), \"device\": \"cpu\", \"seconds\": \\{\"scene\": ([0-9.]+), \"read\": "
+        "([0-9.]+), \"render\": ([0-9.]+), \"write\": ([0-9.]+), \"total\": ([0-9.]+)\\}\\}\n");
+    ASSERT_TRUE(std::regex_match(text, m, shape)) << text;
+    EXPECT_EQ(std::stoi(m[1]), kDemoFrames);
+    double steps = 0;
+    for (int i = 2; i <= 5; ++i) {
+        EXPECT_GT(std::stod(m[i]), 0) << i;
+        steps += std::stod(m[i]);
+    }
+    EXPECT_LE(steps, std::stod(m[6]));
+    EXPECT_NE(run.err.find("total"), std::string::npos) << run.err;
+}
+
 // The same frame rendered in a 16-bit and a 32-bit composition: files of those depths, and the same
 // picture as the 8-bit render to within the 8-bit rounding.
 TEST_F(DemoShot, DeeperCompositionsRenderTheSamePicture) {
-    const cli::HostImage eight = read(demo("unwrap/unwrap.0002.png"));
+    const hostsim::Image eight = read(demo("unwrap/unwrap.0002.png"));
     for (const auto& [depth, name] : {std::pair{"16", "deep.####.png"}, std::pair{"32", "float.####.exr"}}) {
         const ToolRun run = runTool({"render", "--scene", demo("scene.abc"), "--plate",
                                      demo("plate/plate.####.png"), "--frames", "2", "--bit-depth", depth,
@@ -106,13 +133,13 @@ TEST_F(DemoShot, DeeperCompositionsRenderTheSamePicture) {
         const std::string file =
             scratch(std::string(name).replace(std::string(name).find("####"), 4, "0002"));
         EXPECT_EQ(static_cast<int>(cli::probeImage(file).depth), std::stoi(depth));
-        const cli::HostImage deep = cli::readImage(file, cli::BitDepth::k32);
+        const hostsim::Image deep = cli::readImage(file, cli::BitDepth::k32);
         float worst = 0;
         for (int y = 0; y < eight.height(); ++y)
             for (int x = 0; x < eight.width(); ++x) {
-                const cli::ArgbF a = eight.pixel(x, y), b = deep.pixel(x, y);
-                worst = std::max({worst, std::fabs(a.a - b.a), std::fabs(a.r - b.r), std::fabs(a.g - b.g),
-                                  std::fabs(a.b - b.b)});
+                const hostsim::Color a = eight.pixel(x, y), b = deep.pixel(x, y);
+                worst = std::max({worst, std::fabs(a.alpha - b.alpha), std::fabs(a.red - b.red), std::fabs(a.green - b.green),
+                                  std::fabs(a.blue - b.blue)});
             }
         EXPECT_LE(worst * 255, 1.0f) << depth;
     }

@@ -6,7 +6,7 @@
 
 #include "abc/archive_writer.h"
 #include "drapeon/demo/demo_scene.h"
-#include "drapeon/image_io/host_image.h"
+#include "drapeon/image_io/image_limits.h"
 #include "drapeon/image_io/image_file.h"
 #include "support/run_tool.h"
 #include "support/temp_folder.h"
@@ -27,7 +27,7 @@ TEST(ToolHelp, EveryCommandExplainsItselfWithAnExample) {
 }
 
 void writePlate(const std::string& path, int width, int height) {
-    cli::HostImage image(width, height, cli::BitDepth::k8);
+    hostsim::Image image = cli::newImage(width, height, cli::BitDepth::k8);
     cli::writeImage(path, image);
 }
 
@@ -92,6 +92,7 @@ TEST_F(ToolErrors, EachProblemGetsOneLineNamingIt) {
         {{"render", "--plate", plate, "--out", out}, "--scene is required"},
         {{"render", "--scene", scene, "--plate", plate, "--out", out, "--bogus"}, "unknown option --bogus"},
         {{"info"}, "give one .abc file"},
+        {{"demo", dir / "a", dir / "b"}, "give at most one folder"},
         {{"info", dir / "junk.abc"}, "cannot read scene"},
         {{"frobnicate"}, "unknown command \"frobnicate\""},
     };
@@ -101,6 +102,7 @@ TEST_F(ToolErrors, EachProblemGetsOneLineNamingIt) {
         const auto errLines = clitest::lines(run.err);
         ASSERT_EQ(errLines.size(), 1u) << c.mentions << "\n" << run.err;
         EXPECT_EQ(errLines[0].rfind("drapeon: ", 0), 0u) << errLines[0];
+        EXPECT_EQ(errLines[0].find("drapeon: drapeon"), std::string::npos) << errLines[0];
         EXPECT_NE(errLines[0].find(c.mentions), std::string::npos) << errLines[0];
     }
     // Nothing was written by any of them: the output folder holds only what was there.

@@ -47,7 +47,7 @@ struct Shot {
     RenderOptions options;
     Shot() {
         std::ofstream(dir / "scene.abc") << "x";
-        HostImage image(4, 2, BitDepth::k8);
+        hostsim::Image image = newImage(4, 2, BitDepth::k8);
         for (int f = 1; f <= 10; ++f)
             writeImage(framePath(parseSequencePattern(dir / "plate.####.png"), f), image);
         options.scene = dir / "scene.abc";

@@ -7,7 +7,7 @@
 
 #include "drapeon/cli_error.h"
 #include "drapeon/image_io/atomic_file.h"
-#include "drapeon/image_io/host_image.h"
+#include "drapeon/image_io/image_limits.h"
 #include "drapeon/image_io/image_file.h"
 #include "support/temp_folder.h"
 
@@ -15,8 +15,8 @@ namespace cli {
 namespace {
 
 // A picture with every channel different, partly transparent, exactly representable at 8 bits.
-HostImage testPicture(BitDepth depth) {
-    HostImage image(5, 3, depth);
+hostsim::Image testPicture(BitDepth depth) {
+    hostsim::Image image = newImage(5, 3, depth);
     for (int y = 0; y < 3; ++y) {
         for (int x = 0; x < 5; ++x)
             image.setPixel(x, y,
@@ -26,8 +26,8 @@ HostImage testPicture(BitDepth depth) {
     return image;
 }
 
-TEST(HostImage, ChannelsUseTheHostRanges) {
-    HostImage deep(1, 1, BitDepth::k16);
+TEST(ToolImage, ChannelsUseTheHostRanges) {
+    hostsim::Image deep = newImage(1, 1, BitDepth::k16);
     deep.setPixel(0, 0, {1.0f, 0.5f, 2.0f, -1.0f});
     const auto* p = static_cast<const PF_Pixel16*>(deep.world().data);
     EXPECT_EQ(p->alpha, 32768);
@@ -37,7 +37,7 @@ TEST(HostImage, ChannelsUseTheHostRanges) {
     const PF_EffectWorld deepWorld = deep.world();
     EXPECT_TRUE(PF_WORLD_IS_DEEP(&deepWorld));
 
-    HostImage eight(2, 1, BitDepth::k8);
+    hostsim::Image eight = newImage(2, 1, BitDepth::k8);
     eight.setPixel(1, 0, {0.2f, std::numeric_limits<float>::quiet_NaN(), 1.0f, 0.0f});
     const PF_EffectWorld w = eight.world();
     EXPECT_EQ(w.rowbytes, 8);
@@ -45,14 +45,14 @@ TEST(HostImage, ChannelsUseTheHostRanges) {
     EXPECT_EQ(q->alpha, 51);
     EXPECT_EQ(q->red, 0);  // NaN
     EXPECT_EQ(q->green, 255);
-    EXPECT_THROW(HostImage(0, 5, BitDepth::k8), CliError);
-    EXPECT_THROW(HostImage(kMaxImageSide, kMaxImageSide, BitDepth::k8), CliError);
+    EXPECT_THROW(newImage(0, 5, BitDepth::k8), CliError);
+    EXPECT_THROW(newImage(kMaxImageSide, kMaxImageSide, BitDepth::k8), CliError);
 }
 
-TEST(HostImage, ConvertsBetweenDepths) {
-    const HostImage eight = testPicture(BitDepth::k8);
+TEST(ToolImage, ConvertsBetweenDepths) {
+    const hostsim::Image eight = testPicture(BitDepth::k8);
     for (BitDepth d : {BitDepth::k16, BitDepth::k32}) {
-        const HostImage back = convertDepth(convertDepth(eight, d), BitDepth::k8);
+        const hostsim::Image back = hostsim::resampled(hostsim::resampled(eight, 5, 3, static_cast<int>(d)), 5, 3, 8);
         EXPECT_EQ(std::vector<uint8_t>(back.data(), back.data() + 60),
                   std::vector<uint8_t>(eight.data(), eight.data() + 60));
     }
@@ -70,19 +70,19 @@ TEST(ImageFile, RoundTripsEveryDepth) {
                  {"a16.tif", BitDepth::k16},
                  {"a.exr", BitDepth::k32}};
     for (const Case& c : cases) {
-        const HostImage original = testPicture(c.depth);
+        const hostsim::Image original = testPicture(c.depth);
         writeImage(dir / c.name, original);
         EXPECT_EQ(probeImage(dir / c.name).depth, c.depth) << c.name;
-        const HostImage back = readImage(dir / c.name);
-        ASSERT_EQ(back.depth(), c.depth) << c.name;
+        const hostsim::Image back = readImage(dir / c.name);
+        ASSERT_EQ(back.depth(), static_cast<int>(c.depth)) << c.name;
         for (int y = 0; y < 3; ++y) {
             for (int x = 0; x < 5; ++x) {
-                const ArgbF a = original.pixel(x, y), b = back.pixel(x, y);
+                const hostsim::Color a = original.pixel(x, y), b = back.pixel(x, y);
                 const float tol = c.depth == BitDepth::k16 ? 1.0f / 32768 : 1e-6f;
-                EXPECT_NEAR(a.a, b.a, tol) << c.name;
-                EXPECT_NEAR(a.r, b.r, tol) << c.name;
-                EXPECT_NEAR(a.g, b.g, tol) << c.name;
-                EXPECT_NEAR(a.b, b.b, tol) << c.name;
+                EXPECT_NEAR(a.alpha, b.alpha, tol) << c.name;
+                EXPECT_NEAR(a.red, b.red, tol) << c.name;
+                EXPECT_NEAR(a.green, b.green, tol) << c.name;
+                EXPECT_NEAR(a.blue, b.blue, tol) << c.name;
             }
         }
     }
@@ -90,7 +90,7 @@ TEST(ImageFile, RoundTripsEveryDepth) {
     writeImage(dir / "float.png", testPicture(BitDepth::k32));
     EXPECT_EQ(probeImage(dir / "float.png").depth, BitDepth::k16);
     // Read at another depth on request: 8-bit code 255 is the 16-bit host's 32768.
-    HostImage deep = readImage(dir / "a.png", BitDepth::k16);
+    hostsim::Image deep = readImage(dir / "a.png", BitDepth::k16);
     EXPECT_EQ(static_cast<const PF_Pixel16*>(deep.world().data)->green, 32768);
 }
 
@@ -102,7 +102,7 @@ TEST(ImageFile, GreyIsRgbAndMissingAlphaIsOpaque) {
     ASSERT_TRUE(out->open(dir / "g.png", spec));
     ASSERT_TRUE(out->write_image(OIIO::TypeDesc::UINT8, grey));
     out->close();
-    HostImage g = readImage(dir / "g.png");
+    hostsim::Image g = readImage(dir / "g.png");
     const auto* p = static_cast<const PF_Pixel*>(g.world().data);
     EXPECT_EQ(p[1].alpha, 255);
     EXPECT_EQ(p[1].red, 200);
@@ -127,14 +127,14 @@ TEST(ImageFile, PlacesTheDataWindowInTheDisplayWindow) {
     ASSERT_TRUE(out->open(dir / "w.exr", spec));
     ASSERT_TRUE(out->write_image(OIIO::TypeDesc::FLOAT, data));
     out->close();
-    const HostImage image = readImage(dir / "w.exr");
+    const hostsim::Image image = readImage(dir / "w.exr");
     ASSERT_EQ(image.width(), 5);
     ASSERT_EQ(image.height(), 3);
-    EXPECT_EQ(image.pixel(3, 1).b, 0.3f);
-    EXPECT_EQ(image.pixel(3, 1).a, 0.4f);
-    EXPECT_EQ(image.pixel(2, 1).r, 0.25f);
-    EXPECT_EQ(image.pixel(1, 1).a, 0.0f);
-    EXPECT_EQ(image.pixel(2, 0).a, 0.0f);
+    EXPECT_FLOAT_EQ(image.pixel(3, 1).blue, 0.3f / 0.4f);  // EXR colour is premultiplied; ours straight
+    EXPECT_EQ(image.pixel(3, 1).alpha, 0.4f);
+    EXPECT_EQ(image.pixel(2, 1).red, 0.25f);
+    EXPECT_EQ(image.pixel(1, 1).alpha, 0.0f);
+    EXPECT_EQ(image.pixel(2, 0).alpha, 0.0f);
 }
 
 TEST(ImageFile, BadFilesGiveOneClearError) {

@@ -4,6 +4,7 @@
 #include <fstream>
 
 #include "drapeon/cli_error.h"
+#include "drapeon/control_options.h"
 #include "drapeon/option_parser.h"
 #include "drapeon/render_options.h"
 #include "drapeon/sequence/comp_time.h"
@@ -137,6 +138,42 @@ TEST(RenderOptions, RefusesBadValues) {
         }
     }
     EXPECT_THROW(readRenderOptions(parseArgs({"--scene", "s.abc"}, renderOptionSpecs(), "r")), UsageError);
+}
+
+// The controls' own bounds, written as the help writes them, are accepted: "0.1" is inside a range
+// that starts at the float 0.1.
+TEST(RenderOptions, AcceptsEachControlsBoundsAsTheHelpWritesThem) {
+    const std::vector<std::string> base = {"--scene", "s.abc", "--plate", "p.png", "--out", "o.png"};
+    struct Case {
+        const char* option;
+        ParamInternalIndex control;
+        bool pair;  // the option takes two values
+        bool helpShowsRange;
+    };
+    const Case cases[] = {
+        {"--geometry-index", PARAM_GEOMETRY_INDEX, false, false},
+        {"--frame-rate-override", PARAM_FRAME_RATE, false, true},
+        {"--uv-scale", PARAM_UV_SCALE_X, false, true},
+        {"--max-render-distance", PARAM_MAX_RENDER_DISTANCE, false, true},
+        {"--screen-coord-threshold", PARAM_EXTREME_COORD_THRESHOLD, false, true},
+        {"--far-geometry-threshold", PARAM_FAR_GEOMETRY_THRESHOLD, false, true},
+        {"--frame-offset", PARAM_FRAME_OFFSET, false, false},
+        {"--film-offset", PARAM_FILM_OFFSET_U, true, true},
+    };
+    for (const Case& c : cases) {
+        const std::string range = controlRangeText(c.control);  // "LOW to HIGH"
+        const size_t to = range.find(" to ");
+        for (const std::string& value : {range.substr(0, to), range.substr(to + 4)}) {
+            std::vector<std::string> args = base;
+            args.insert(args.end(), {c.option, c.pair ? value + "," + value : value});
+            EXPECT_NO_THROW(readRenderOptions(parseArgs(args, renderOptionSpecs(), "r")))
+                << c.option << " " << value;
+        }
+        if (c.helpShowsRange) {
+            EXPECT_NE(renderHelp().find(range), std::string::npos) << c.option;
+        }
+    }
+    EXPECT_NE(renderHelp().find("UV Scale X and Y (0.1 to 5, default 1)"), std::string::npos);
 }
 
 TEST(RenderOptions, MapsOptionsOntoControls) {

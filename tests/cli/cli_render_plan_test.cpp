@@ -17,7 +17,7 @@ namespace cli {
 namespace {
 
 void writePlate(const std::string& path, int width = 4, int height = 2, float shade = 0.5f) {
-    HostImage image(width, height, BitDepth::k8);
+    hostsim::Image image = newImage(width, height, BitDepth::k8);
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x) image.setPixel(x, y, {1.0f, shade, x / 4.0f, y / 2.0f});
     writeImage(path, image);
@@ -179,12 +179,12 @@ class FakeRenderer : public FrameRenderer {
   public:
     int failAt = -1;
     std::atomic<int> calls{0};
-    HostImage render(const FrameInputs& in) override {
+    hostsim::Image render(const FrameInputs& in) override {
         ++calls;
         if (in.compFrame == failAt) throw CliError("effect failed");
-        HostImage out = *in.plate;
-        ArgbF p = out.pixel(0, 0);
-        p.r = in.compFrame / 24.0f;
+        hostsim::Image out = *in.plate;
+        hostsim::Color p = out.pixel(0, 0);
+        p.red = in.compFrame / 24.0f;
         out.setPixel(0, 0, p);
         return out;
     }
@@ -200,7 +200,7 @@ TEST(RenderExecution, WritesEveryFrameAndNothingOnFailure) {
     ProgressMeter quiet(nullptr, false, 6, "t");
     executeRender(o, plan, fake, quiet);
     EXPECT_EQ(fake.calls, 6);
-    EXPECT_NEAR(readImage(dir / "out.0004.png").pixel(0, 0).r, 3 / 24.0f, 0.5f / 255);
+    EXPECT_NEAR(readImage(dir / "out.0004.png").pixel(0, 0).red, 3 / 24.0f, 0.5f / 255);
 
     // A failing frame leaves neither its output nor a temporary file, and stops the render.
     clitest::TempFolder dir2;

@@ -9,7 +9,7 @@
 #include <limits>
 #include <vector>
 
-#include "cpu/camera_matrices.h"
+#include "scene/camera_matrices.h"
 #include "cpu/rewrap.h"
 #include "cpu/unwrap.h"
 #include "cpu/wireframe.h"

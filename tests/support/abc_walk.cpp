@@ -3,6 +3,7 @@
 #include "abc/camera.h"
 #include "abc/poly_mesh.h"
 #include "abc/xform.h"
+#include "scene/alembic/object_walk.h"
 
 namespace drapeon::test {
 
@@ -35,31 +36,23 @@ void readSchema(const abc::Object& o) {
     }
 }
 
-void walk(const abc::Object& o, WalkCounts& counts) {
-    ++counts.objects;
-    try {
-        readSchema(o);
-        if (o.isPolyMesh() || o.isXform() || o.isCamera()) ++counts.schemasRead;
-    } catch (const abc::Error&) {
-        ++counts.errors;
-    }
-    for (size_t i = 0; i < o.numChildren(); ++i) {
-        abc::Object child;
-        try {
-            child = o.child(i);
-        } catch (const abc::Error&) {
-            ++counts.errors;
-            continue;
-        }
-        walk(child, counts);
-    }
-}
-
 }  // namespace
 
 WalkCounts walkArchive(const abc::Archive& archive) {
     WalkCounts counts;
-    walk(archive.top(), counts);
+    walkObjects(
+        archive.top(), 0,
+        [&](const abc::Object& o, int&) {
+            ++counts.objects;
+            try {
+                readSchema(o);
+                if (o.isPolyMesh() || o.isXform() || o.isCamera()) ++counts.schemasRead;
+            } catch (const abc::Error&) {
+                ++counts.errors;
+            }
+            return WalkStep::Descend;
+        },
+        [&](const abc::Error&) { ++counts.errors; });
     return counts;
 }
 

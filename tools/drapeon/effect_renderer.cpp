@@ -54,14 +54,6 @@ std::string describeError(PF_Err err) {
     }
 }
 
-hostsim::Image toHostsim(const HostImage& image) {
-    hostsim::Image out(image.width(), image.height(), static_cast<int>(image.depth()));
-    for (int y = 0; y < image.height(); ++y)
-        std::memcpy(out.data() + static_cast<size_t>(y) * static_cast<size_t>(out.rowBytes()),
-                    image.data() + static_cast<size_t>(y) * image.rowBytes(), image.rowBytes());
-    return out;
-}
-
 // One composition with the effect applied: the plate layer, the scene layer, the Rewrap Source
 // layer. Frames rendered at once each get their own, so each can show its own plate frame.
 struct CompSlot {
@@ -90,7 +82,7 @@ class EffectRenderer : public FrameRenderer {
         host_.globalSetdown();
     }
 
-    HostImage render(const FrameInputs& in) override {
+    hostsim::Image render(const FrameInputs& in) override {
         const size_t index = acquireSlot();
         struct Release {
             EffectRenderer* self;
@@ -99,9 +91,9 @@ class EffectRenderer : public FrameRenderer {
         } release{this, index};
         CompSlot& slot = slots_[index];
 
-        slot.plate->pixels = toHostsim(*in.plate);
+        slot.plate->pixels = *in.plate;
         if (in.rewrapSource) {
-            slot.source->pixels = toHostsim(*in.rewrapSource);
+            slot.source->pixels = *in.rewrapSource;
             slot.source->width = in.rewrapSource->width();
             slot.source->height = in.rewrapSource->height();
         }
@@ -115,9 +107,9 @@ class EffectRenderer : public FrameRenderer {
             throw CliError("the effect failed to render the frame: " + describeError(result.renderResult));
 
         // The effect may render a smaller rectangle than the composition; place it where it belongs.
-        HostImage out(plan_.width, plan_.height, plan_.depth);
+        hostsim::Image out = newImage(plan_.width, plan_.height, plan_.depth);
         const hostsim::Image& img = result.output;
-        const size_t pixelBytes = out.bytesPerPixel();
+        const size_t pixelBytes = static_cast<size_t>(hostsim::bytesPerPixel(out.depth()));
         for (int y = 0; y < img.height(); ++y) {
             const int oy = y + result.outputOriginY;
             if (oy < 0 || oy >= out.height()) continue;

@@ -4,13 +4,13 @@
 
 #include <cstdint>
 
-#include "drapeon/image_io/host_image.h"
+#include "drapeon/image_io/image_limits.h"
 
 namespace cli {
 
 struct FrameInputs {
-    const HostImage* plate = nullptr;         // the layer the effect is applied to
-    const HostImage* rewrapSource = nullptr;  // null without one
+    const hostsim::Image* plate = nullptr;         // the layer the effect is applied to
+    const hostsim::Image* rewrapSource = nullptr;  // null without one
     int compFrame = 0;                        // composition frame (time = compFrame x time step)
 };
 
@@ -18,7 +18,7 @@ class FrameRenderer {
   public:
     virtual ~FrameRenderer() = default;
     // Called from several threads at once when frames render in parallel.
-    virtual HostImage render(const FrameInputs& inputs) = 0;
+    virtual hostsim::Image render(const FrameInputs& inputs) = 0;
 };
 
 }  // namespace cli

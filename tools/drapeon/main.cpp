@@ -6,6 +6,7 @@
 
 #include "drapeon/cli_error.h"
 #include "drapeon/commands/demo_command.h"
+#include "drapeon/commands/devices_command.h"
 #include "drapeon/commands/farm_command.h"
 #include "drapeon/commands/info_command.h"
 #include "drapeon/commands/render_command.h"
@@ -23,6 +24,7 @@ const char* kUsage =
     "  info     list the meshes, cameras and time range of an Alembic scene\n"
     "  demo     write a built-in demo shot, render it, and say what to look at\n"
     "  farm     render a shot on a Slurm cluster as a job array (drapeon farm slurm)\n"
+    "  devices  list the Vulkan devices and the one GPU renders use\n"
     "\n"
     "Run drapeon COMMAND --help for a command's options and an example, e.g. drapeon render --help.\n";
 
@@ -42,8 +44,9 @@ int main(int argc, char** argv) {
         if (command == "info") return cli::runInfoCommand(args);
         if (command == "demo") return cli::runDemoCommand(args);
         if (command == "farm") return cli::runFarmCommand(args);
+        if (command == "devices") return cli::runDevicesCommand(args);
         throw cli::UsageError("unknown command \"" + command +
-                              "\" (commands: render, info, demo, farm; see drapeon --help)");
+                              "\" (commands: render, info, demo, farm, devices; see drapeon --help)");
     } catch (const cli::UsageError& e) {
         std::fprintf(stderr, "drapeon: %s\n", e.what());
         return 2;

@@ -1,10 +1,42 @@
 #include "drapeon/render_options.h"
 
+#include <algorithm>
+#include <cctype>
+#include <thread>
 #include <tuple>
 
 #include "drapeon/cli_error.h"
+#include "drapeon/control_options.h"
+#include "drapeon/image_io/colour_conversion.h"
 
 namespace cli {
+
+int defaultFrameThreads() {
+    return std::clamp(static_cast<int>(std::thread::hardware_concurrency()), 1, 64);
+}
+
+namespace {
+
+// "Max Render Distance (100 to 10000, default 5000)".
+std::string controlHelp(ParamInternalIndex control) {
+    return std::string(controlOf(control).name) + " (" + controlRangeAndDefaultText(control) + ")";
+}
+
+// "Mode (default unwrap)".
+std::string popupHelp(ParamInternalIndex control, const std::string& more = "") {
+    return std::string(controlOf(control).name) + " (default " + controlDefaultChoice(control) + more + ")";
+}
+
+}  // namespace
+
+OptionSpec deviceOptionSpec() {
+    return {"device", controlChoicesText(PARAM_RENDER_DEVICE),
+            popupHelp(PARAM_RENDER_DEVICE, "; falls back to the CPU when no GPU works")};
+}
+
+RenderDevice readDeviceOption(const std::string& text) {
+    return static_cast<RenderDevice>(readControlChoice("--device", text, PARAM_RENDER_DEVICE));
+}
 
 const std::vector<OptionSpec>& renderOptionSpecs() {
     static const std::vector<OptionSpec> specs = {
@@ -17,21 +49,37 @@ const std::vector<OptionSpec>& renderOptionSpecs() {
         {"fps", "FPS", "composition frame rate (default 24)"},
         {"start-frame", "N", "plate frame placed at composition time 0 (default: lowest frame on disk)"},
         {"time", "SECONDS", "composition time of a single-image plate, to the nearest frame (default 0)"},
-        {"mode", "unwrap|rewrap", "Mode (default unwrap)"},
-        {"style", "projection|wireframe", "Renderer Style (default projection)"},
+        {"mode", controlChoicesText(PARAM_MODE) + "|stmap",
+         popupHelp(PARAM_MODE) + "; stmap writes, per plate frame, a float EXR of the u and v each pixel "
+                                 "sees (R, G) and coverage (A), for Nuke's STMap or oiiotool --st_warp"},
+        {"colorspace-in", "NAME",
+         "the colour space of the plate and Rewrap Source, converted to scene-linear with OpenColorIO "
+         "($OCIO, else OpenImageIO's built-in linear, sRGB, Rec709; default: no conversion)"},
+        {"colorspace-out", "NAME", "convert the output to this colour space (default: no conversion)"},
+        {"unseen", "transparent|keep",
+         "unwrap texels the camera did not see (hidden, turned away, outside the frame): transparent "
+         "(default) or kept as the effect draws them"},
+        {"style", controlChoicesText(PARAM_RENDERER_STYLE), popupHelp(PARAM_RENDERER_STYLE)},
         {"rewrap-source", "SEQ", "the UV texture that rewrap puts back on the mesh (rewrap mode)"},
-        {"geometry-index", "N", "Geometry Index: 0 = all meshes combined, N = the N-th mesh (default 0)"},
+        {"geometry-index", "N",
+         "Geometry Index: 0 = all meshes combined, N = the N-th mesh (default " +
+             controlDefaultText(PARAM_GEOMETRY_INDEX) + ")"},
         {"geometry", "PATH", "choose the mesh by its object path instead (see drapeon info)"},
-        {"frame-offset", "FRAMES", "Frame Offset added before the archive time is computed (default 0)"},
-        {"frame-rate-override", "FPS", "Frame Rate Override: read the archive at this rate (1 to 120)"},
-        {"uv-scale", "X[,Y]", "UV Scale X and Y (0.1 to 5, default 1)"},
-        {"max-render-distance", "D", "Max Render Distance (100 to 10000, default 5000)"},
-        {"screen-coord-threshold", "T", "Screen Coord Threshold (1000 to 50000, default 8000)"},
-        {"far-geometry-threshold", "T", "Far Geometry Threshold (500 to 8000, default 3000)"},
-        {"film-offset", "U,V", "Film Offset U and V (-1 to 1, default 0,0)"},
-        {"device", "gpu|cpu", "Render Device (default gpu; falls back to the CPU when no GPU works)"},
+        {"frame-offset", "FRAMES",
+         "Frame Offset added before the archive time is computed (default " +
+             controlDefaultText(PARAM_FRAME_OFFSET) + ")"},
+        {"frame-rate-override", "FPS",
+         "Frame Rate Override: read the archive at this rate (" + controlRangeText(PARAM_FRAME_RATE) + ")"},
+        {"uv-scale", "X[,Y]", "UV Scale X and Y (" + controlRangeAndDefaultText(PARAM_UV_SCALE_X) + ")"},
+        {"max-render-distance", "D", controlHelp(PARAM_MAX_RENDER_DISTANCE)},
+        {"screen-coord-threshold", "T", controlHelp(PARAM_EXTREME_COORD_THRESHOLD)},
+        {"far-geometry-threshold", "T", controlHelp(PARAM_FAR_GEOMETRY_THRESHOLD)},
+        {"film-offset", "U,V",
+         "Film Offset U and V (" + controlRangeAndDefaultText(PARAM_FILM_OFFSET_U) + "," +
+             controlDefaultText(PARAM_FILM_OFFSET_V) + ")"},
+        deviceOptionSpec(),
         {"bit-depth", "8|16|32", "bits per channel of the composition and output (default: the plate's)"},
-        {"threads", "N", "frames rendered at once (default 1)"},
+        {"threads", "N", "frames rendered at once (default: one per core)"},
         {"overwrite", "", "replace output files that exist (never done otherwise)"},
         {"skip-existing", "",
          "render only the frames whose output is missing (continues an interrupted render; "
@@ -39,6 +87,8 @@ const std::vector<OptionSpec>& renderOptionSpecs() {
         {"chunk", "I/N",
          "render only part I of N nearly equal parts of the frames, 0 <= I < N (a farm task)"},
         {"quiet", "", "no progress on stderr"},
+        {"stats", "", "print on stderr where the time went: scene, read, render, write, total"},
+        {"stats-json", "FILE", "write the same figures to FILE as JSON"},
     };
     return specs;
 }
@@ -101,37 +151,60 @@ RenderOptions readRenderOptions(const ParsedArgs& args) {
     o.skipExisting = args.has("skip-existing");
     if (auto v = args.get("chunk")) o.chunk = parseFrameChunk("--chunk", *v);
     o.quiet = args.has("quiet");
+    o.stats = args.has("stats");
+    if (auto v = args.get("stats-json")) o.statsJson = *v;
 
     EffectControls& c = o.controls;
-    if (auto v = args.get("mode"))
-        c.mode = readChoice("--mode", *v, {"unwrap", "rewrap"}) == "unwrap" ? EffectMode::Unwrap
-                                                                            : EffectMode::Rewrap;
+    if (auto v = args.get("mode")) {
+        o.stMap = *v == "stmap";
+        if (!o.stMap) c.mode = static_cast<EffectMode>(readControlChoice("--mode", *v, PARAM_MODE));
+    }
+    if (auto v = args.get("colorspace-in")) {
+        checkColourSpace("--colorspace-in", *v);
+        o.colourSpaceIn = *v;
+    }
+    if (auto v = args.get("colorspace-out")) {
+        checkColourSpace("--colorspace-out", *v);
+        o.colourSpaceOut = *v;
+    }
+    if (auto v = args.get("unseen")) o.keepUnseen = readChoice("--unseen", *v, {"transparent", "keep"}) == "keep";
     if (auto v = args.get("style"))
-        c.style = readChoice("--style", *v, {"projection", "wireframe"}) == "projection"
-                      ? RendererStyle::Projection
-                      : RendererStyle::Wireframe;
-    if (auto v = args.get("device"))
-        c.device =
-            readChoice("--device", *v, {"gpu", "cpu"}) == "gpu" ? RenderDevice::Gpu : RenderDevice::Cpu;
-    if (auto v = args.get("geometry-index")) c.geometryIndex = readInt("--geometry-index", *v, 0, 63);
+        c.style = static_cast<RendererStyle>(readControlChoice("--style", *v, PARAM_RENDERER_STYLE));
+    if (auto v = args.get("device")) c.device = readDeviceOption(*v);
+    if (auto v = args.get("geometry-index"))
+        c.geometryIndex = readWholeControl("--geometry-index", *v, PARAM_GEOMETRY_INDEX);
     if (auto v = args.get("frame-offset"))
-        c.frameOffset = readNumber("--frame-offset", *v, -1000000.0, 1000000.0);
+        c.frameOffset = readControl("--frame-offset", *v, PARAM_FRAME_OFFSET);
     if (auto v = args.get("frame-rate-override")) {
         c.frameRateOverride = true;
-        c.frameRate = readNumber("--frame-rate-override", *v, 1.0, 120.0);
+        c.frameRate = readControl("--frame-rate-override", *v, PARAM_FRAME_RATE);
     }
     if (auto v = args.get("uv-scale"))
-        std::tie(c.uvScaleX, c.uvScaleY) = readNumberPair("--uv-scale", *v, 0.1, 5.0, true);
+        std::tie(c.uvScaleX, c.uvScaleY) = readControlPair("--uv-scale", *v, PARAM_UV_SCALE_X, true);
     if (auto v = args.get("max-render-distance"))
-        c.maxRenderDistance = readNumber("--max-render-distance", *v, 100.0, 10000.0);
+        c.maxRenderDistance = readControl("--max-render-distance", *v, PARAM_MAX_RENDER_DISTANCE);
     if (auto v = args.get("screen-coord-threshold"))
-        c.screenCoordThreshold = readNumber("--screen-coord-threshold", *v, 1000.0, 50000.0);
+        c.screenCoordThreshold = readControl("--screen-coord-threshold", *v, PARAM_EXTREME_COORD_THRESHOLD);
     if (auto v = args.get("far-geometry-threshold"))
-        c.farGeometryThreshold = readNumber("--far-geometry-threshold", *v, 500.0, 8000.0);
+        c.farGeometryThreshold = readControl("--far-geometry-threshold", *v, PARAM_FAR_GEOMETRY_THRESHOLD);
     if (auto v = args.get("film-offset"))
-        std::tie(c.filmOffsetU, c.filmOffsetV) = readNumberPair("--film-offset", *v, -1.0, 1.0, false);
+        std::tie(c.filmOffsetU, c.filmOffsetV) =
+            readControlPair("--film-offset", *v, PARAM_FILM_OFFSET_U, false);
 
     // Combinations that cannot mean what the user wants.
+    if (o.stMap) {
+        std::string extension = o.out.size() >= 4 ? o.out.substr(o.out.size() - 4) : o.out;
+        for (char& ch : extension) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+        if (extension != ".exr")
+            throw UsageError("--mode stmap writes float EXR files: name the output *.exr");
+        if (c.style != RendererStyle::Projection)
+            throw UsageError("--mode stmap draws no wireframe: leave out --style");
+        if (o.comp) throw UsageError("--mode stmap needs an Alembic --scene, not --comp");
+        if (o.colourSpaceIn || o.colourSpaceOut)
+            throw UsageError("--mode stmap writes coordinates, not colour: leave out --colorspace-in/-out");
+    }
+    if (args.has("unseen") && (c.mode != EffectMode::Unwrap || c.style != RendererStyle::Projection || o.stMap))
+        throw UsageError("--unseen applies only to --mode unwrap with --style projection");
     if (o.geometryPath && args.has("geometry-index"))
         throw UsageError("give --geometry or --geometry-index, not both");
     const bool needsSource = c.mode == EffectMode::Rewrap && c.style == RendererStyle::Projection;

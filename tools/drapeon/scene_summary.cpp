@@ -15,6 +15,7 @@
 #include "abc/xform.h"
 #include "drapeon/cli_error.h"
 #include "scene/alembic/geometry_enumeration.h"
+#include "scene/alembic/object_walk.h"
 
 namespace cli {
 namespace {
@@ -97,12 +98,9 @@ SceneSummary summarizeScene(const std::string& path) {
         s.application = archive.metaData().get("_ai_Application");
         s.framesPerTimeUnit = archive.metaData().get("FramesPerTimeUnit");
 
-        std::vector<abc::Object> stack{archive.top()};
         size_t walked = 0;
-        while (!stack.empty() && walked < kMaxObjectsWalked) {
-            const abc::Object object = stack.back();
-            stack.pop_back();
-            ++walked;
+        walkObjects(archive.top(), 0, [&](const abc::Object& object, int&) {
+            if (++walked > kMaxObjectsWalked) return WalkStep::Stop;
             if (object.fullName() != "/") {
                 try {
                     if (object.isCamera()) {
@@ -124,8 +122,8 @@ SceneSummary summarizeScene(const std::string& path) {
                     // A damaged object is left out here; the effect skips it the same way.
                 }
             }
-            for (size_t i = object.numChildren(); i-- > 0;) stack.push_back(object.child(i));
-        }
+            return WalkStep::Descend;
+        });
     } catch (const abc::Error& e) {
         const std::string why = e.what();
         throw CliError(why.find(path) != std::string::npos ? "cannot read scene: " + why

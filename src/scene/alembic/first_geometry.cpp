@@ -32,29 +32,14 @@ const T* valueAt(const abc::IndexedSample<T>& sample, size_t indexPosition) {
 void buildFaceVaryingCorners(const MeshSampleView& mesh, const abc::IndexedSample<Imath::V2f>& uvs,
                              const abc::IndexedSample<Imath::V3f>* normals, bool faceVaryingNormals,
                              AlembicMesh& target) {
-    const size_t positionCount = mesh.positions.size();
-    std::vector<uint32_t> faceCorners;
-    size_t c = 0;
-    for (const int32_t storedCount : mesh.faceCounts) {
-        const size_t corners = cornerCount(storedCount);
-        if (corners != 3 && corners != 4) {
-            c += corners;
-            continue;
-        }
-        faceCorners.clear();
-        for (size_t k = 0; k < corners; ++k, ++c) {
-            const int64_t p = faceIndexAt(mesh.faceIndices, c);
-            if (!isValidIndex(p, positionCount)) continue;
-            const Imath::V2f* uv = valueAt(uvs, c);
-            const Imath::V3f* normal =
-                normals ? valueAt(*normals, faceVaryingNormals ? c : static_cast<size_t>(p)) : nullptr;
-            faceCorners.push_back(static_cast<uint32_t>(target.vertices.size()));
-            target.vertices.push_back(
-                makeVertex(transformPoint(mesh.positions[static_cast<size_t>(p)], mesh.transform),
-                           normal ? *normal : kUpNormal, uv ? *uv : kNoUV));
-        }
-        appendCornerListTriangles(faceCorners, target.triangles);
-    }
+    appendTriangleAndQuadCorners(mesh, target.triangles, [&](size_t c, size_t p) {
+        const Imath::V2f* uv = valueAt(uvs, c);
+        const Imath::V3f* normal = normals ? valueAt(*normals, faceVaryingNormals ? c : p) : nullptr;
+        const auto index = static_cast<uint32_t>(target.vertices.size());
+        target.vertices.push_back(makeVertex(transformPoint(mesh.positions[p], mesh.transform),
+                                             normal ? *normal : kUpNormal, uv ? *uv : kNoUV));
+        return index;
+    });
 }
 
 void buildPositionVertices(const MeshSampleView& mesh, const abc::IndexedSample<Imath::V2f>* uvs,

@@ -86,33 +86,19 @@ void buildFaceVarying(const MeshSampleView& mesh, const abc::IndexedSample<Imath
     target.vertices.clear();
     target.triangles.clear();
     std::map<std::pair<uint64_t, uint64_t>, uint32_t> cornerTable;
-    const size_t positionCount = mesh.positions.size();
-    std::vector<uint32_t> faceCorners;
-    size_t c = 0;
-    for (const int32_t storedCount : mesh.faceCounts) {
-        const size_t corners = cornerCount(storedCount);
-        if (corners != 3 && corners != 4) {
-            c += corners;
-            continue;
+    appendTriangleAndQuadCorners(mesh, target.triangles, [&](size_t c, size_t p) {
+        const uint64_t u = c < uvs.indices.size() ? uvs.indices[c] : 0;
+        const auto key = std::make_pair(static_cast<uint64_t>(p), u);
+        auto found = cornerTable.find(key);
+        if (found == cornerTable.end()) {
+            const Imath::V2f uv = u < uvs.values.size() ? uvs.values[u] : kNoUV;
+            const auto index = static_cast<uint32_t>(target.vertices.size());
+            target.vertices.push_back(
+                makeVertex(transformPoint(mesh.positions[p], mesh.transform), kUpNormal, uv));
+            found = cornerTable.emplace(key, index).first;
         }
-        faceCorners.clear();
-        for (size_t k = 0; k < corners; ++k, ++c) {
-            const int64_t p = faceIndexAt(mesh.faceIndices, c);
-            if (!isValidIndex(p, positionCount)) continue;
-            const uint64_t u = c < uvs.indices.size() ? uvs.indices[c] : 0;
-            const auto key = std::make_pair(static_cast<uint64_t>(p), u);
-            auto found = cornerTable.find(key);
-            if (found == cornerTable.end()) {
-                const Imath::V2f uv = u < uvs.values.size() ? uvs.values[u] : kNoUV;
-                const auto index = static_cast<uint32_t>(target.vertices.size());
-                target.vertices.push_back(makeVertex(
-                    transformPoint(mesh.positions[static_cast<size_t>(p)], mesh.transform), kUpNormal, uv));
-                found = cornerTable.emplace(key, index).first;
-            }
-            faceCorners.push_back(found->second);
-        }
-        appendCornerListTriangles(faceCorners, target.triangles);
-    }
+        return found->second;
+    });
 }
 
 void buildPerVertex(const MeshSampleView& mesh, const abc::IndexedSample<Imath::V2f>* uvs,

@@ -51,6 +51,31 @@ void appendFanTriangles(const std::vector<int32_t>& faceIndices, size_t offset, 
 // Triangles of a corner list of 3 (one) or 4 (two) render vertices; other lengths give none.
 void appendCornerListTriangles(const std::vector<uint32_t>& corners, std::vector<MeshTriangle>& triangles);
 
+// The corner walk of every triangle and quad (other faces are skipped): `cornerVertex(c, p)` gives the
+// render vertex of face-varying corner c at valid position p, then the face's valid corners become
+// triangles. Corners with an invalid position are dropped.
+template <typename CornerVertex>
+void appendTriangleAndQuadCorners(const MeshSampleView& mesh, std::vector<MeshTriangle>& triangles,
+                                  CornerVertex&& cornerVertex) {
+    const size_t positionCount = mesh.positions.size();
+    std::vector<uint32_t> faceCorners;
+    size_t c = 0;
+    for (const int32_t storedCount : mesh.faceCounts) {
+        const size_t corners = cornerCount(storedCount);
+        if (corners != 3 && corners != 4) {
+            c += corners;
+            continue;
+        }
+        faceCorners.clear();
+        for (size_t k = 0; k < corners; ++k, ++c) {
+            const int64_t p = faceIndexAt(mesh.faceIndices, c);
+            if (!isValidIndex(p, positionCount)) continue;
+            faceCorners.push_back(cornerVertex(c, static_cast<size_t>(p)));
+        }
+        appendCornerListTriangles(faceCorners, triangles);
+    }
+}
+
 // One position-only vertex per source position and every source polygon whose corners are all
 // valid, at least three of them.
 void buildWireframe(const MeshSampleView& mesh, AlembicMesh& target);

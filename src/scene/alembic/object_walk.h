@@ -17,9 +17,10 @@ enum class WalkStep {
 
 // Calls visit(object, state) for every object reached from `top`. `state` arrives as a copy of the
 // parent's state (`rootState` for the top object); what visit leaves in it is handed to the
-// object's children. Exceptions from the archive or from visit propagate.
-template <typename State, typename Visit>
-void walkObjects(const abc::Object& top, State rootState, Visit&& visit) {
+// object's children. A child the archive cannot open goes to unreadable(error), and the walk goes on
+// with its next sibling. Other exceptions from the archive or from visit propagate.
+template <typename State, typename Visit, typename Unreadable>
+void walkObjects(const abc::Object& top, State rootState, Visit&& visit, Unreadable&& unreadable) {
     struct Frame {
         abc::Object object;
         State state;
@@ -42,8 +43,20 @@ void walkObjects(const abc::Object& top, State rootState, Visit&& visit) {
             stack.pop_back();
             continue;
         }
-        abc::Object child = frame.object.child(frame.nextChild++);
+        abc::Object child;
+        try {
+            child = frame.object.child(frame.nextChild++);
+        } catch (const abc::Error& error) {
+            unreadable(error);
+            continue;
+        }
         State childState = frame.state;  // copied before `enter` may grow the stack
         if (!enter(child, std::move(childState))) return;
     }
+}
+
+// The same walk, ending with the exception when a child cannot be opened.
+template <typename State, typename Visit>
+void walkObjects(const abc::Object& top, State rootState, Visit&& visit) {
+    walkObjects(top, std::move(rootState), std::forward<Visit>(visit), [](const abc::Error&) { throw; });
 }

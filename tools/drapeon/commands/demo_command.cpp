@@ -31,7 +31,7 @@ const std::vector<OptionSpec>& demoOptionSpecs() {
     static const std::vector<OptionSpec> specs = {
         {"frames", "N", "how many frames the shot has (1 to 240, default 24)"},
         {"threads", "N", "frames rendered at once (default: up to 4, one per core)"},
-        {"device", "gpu|cpu", "Render Device (default gpu; falls back to the CPU when no GPU works)"},
+        deviceOptionSpec(),
         {"overwrite", "", "replace the files of an earlier demo in DIR"},
         {"quiet", "", "no progress on stderr"},
     };
@@ -69,17 +69,15 @@ int runDemoCommand(const std::vector<std::string>& args) {
         std::fputs(demoHelp().c_str(), stdout);
         return 0;
     }
-    if (parsed.positional.size() > 1)
-        throw UsageError("drapeon demo: give at most one folder (see drapeon demo --help)");
+    if (parsed.positional.size() > 1) throw UsageError("give at most one folder (see drapeon demo --help)");
     const fs::path dir = parsed.positional.empty() ? fs::path("demo") : fs::path(parsed.positional[0]);
     DemoShotSize size;
     if (auto v = parsed.get("frames")) size.frames = readInt("--frames", *v, 1, 240);
     const int threads = parsed.get("threads")
                             ? readInt("--threads", *parsed.get("threads"), 1, 64)
                             : static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 4u));
-    RenderDevice device = RenderDevice::Gpu;
-    if (auto v = parsed.get("device"))
-        device = readChoice("--device", *v, {"gpu", "cpu"}) == "gpu" ? RenderDevice::Gpu : RenderDevice::Cpu;
+    RenderDevice device = EffectControls{}.device;
+    if (auto v = parsed.get("device")) device = readDeviceOption(*v);
     const bool overwrite = parsed.has("overwrite");
     const bool quiet = parsed.has("quiet");
 
@@ -95,10 +93,10 @@ int runDemoCommand(const std::vector<std::string>& args) {
     const std::string unwrap = (dir / "unwrap" / "unwrap.####.png").string();
     const std::string rewrap = (dir / "rewrap" / "rewrap.####.png").string();
 
-    const HostImage textureImage = makeDemoTexture(size.width, size.height);
+    const hostsim::Image textureImage = makeDemoTexture(size.width, size.height);
     writeFileAtomically(texture, overwrite, [&](const std::string& p) { writeImage(p, textureImage); });
     // Opaque black: the effect keeps only as much of its output as the layer it is applied to covers.
-    HostImage black(size.width, size.height, BitDepth::k8);
+    hostsim::Image black = newImage(size.width, size.height, BitDepth::k8);
     for (int y = 0; y < size.height; ++y)
         for (int x = 0; x < size.width; ++x) black.setPixel(x, y, {1.0f, 0.0f, 0.0f, 0.0f});
     writeFileAtomically(backdrop, overwrite, [&](const std::string& p) { writeImage(p, black); });
@@ -146,11 +144,11 @@ int runDemoCommand(const std::vector<std::string>& args) {
         const SequencePattern filmPattern = parseSequencePattern(film.out);
         const SequencePattern platePattern = parseSequencePattern(platePath);
         for (int f = 1; f <= size.frames; ++f) {
-            HostImage frame = readImage(framePath(filmPattern, f), BitDepth::k8);
+            hostsim::Image frame = readImage(framePath(filmPattern, f), BitDepth::k8);
             for (int y = 0; y < frame.height(); ++y) {
                 for (int x = 0; x < frame.width(); ++x) {
-                    const ArgbF p = frame.pixel(x, y);
-                    frame.setPixel(x, y, {1.0f, p.r * p.a, p.g * p.a, p.b * p.a});
+                    const hostsim::Color p = frame.pixel(x, y);
+                    frame.setPixel(x, y, {1.0f, p.red * p.alpha, p.green * p.alpha, p.blue * p.alpha});
                 }
             }
             writeFileAtomically(framePath(platePattern, f), overwrite,

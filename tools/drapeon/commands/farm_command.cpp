@@ -230,7 +230,8 @@ int runSlurm(const std::vector<std::string>& args) {
     job.logFolder = (fs::path(job.scriptPath).parent_path() / "logs").string();
     job.name = slurmJobName(name);
     job.tasks = tasks;
-    job.cpusPerTask = options.threads;
+    job.cpusPerTask =
+        parsed.has("threads") ? options.threads : 1;  // one CPU a task unless --threads asks for more
     job.what = out;
 
     checkScriptReplaceable(job.scriptPath);

@@ -40,7 +40,7 @@ int runInfoCommand(const std::vector<std::string>& args) {
         return 0;
     }
     if (parsed.positional.size() != 1)
-        throw UsageError("drapeon info: give one .abc file (see drapeon info --help)");
+        throw UsageError("give one .abc file (see drapeon info --help)");
     const SceneSummary scene = summarizeScene(parsed.positional[0]);
     const std::string text = parsed.has("json") ? formatSceneJson(scene) : formatSceneText(scene);
     std::fputs(text.c_str(), stdout);

@@ -4,8 +4,10 @@
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <optional>
 
@@ -16,12 +18,16 @@
 #include "drapeon/scene_summary.h"
 #include "drapeon/sequence/interruption.h"
 #include "drapeon/sequence/render_execution.h"
+#include "drapeon/sequence/render_stats.h"
+#include "drapeon/surface/surface_renderers.h"
 
 namespace cli {
 
-RenderPlan prepareRender(RenderOptions& options) {
+RenderPlan prepareRender(RenderOptions& options, RenderStats* stats) {
+    const auto start = std::chrono::steady_clock::now();
     if (options.comp) {
         const CompDescription comp = readCompFile(*options.comp);
+        if (stats) addSeconds(stats->scene, start);
         options.fps = comp.fps;
         RenderPlan plan = planRender(options);
         if (plan.width != comp.width || plan.height != comp.height)
@@ -31,6 +37,7 @@ RenderPlan prepareRender(RenderOptions& options) {
         return plan;
     }
     const SceneSummary scene = summarizeScene(options.scene);
+    if (stats) addSeconds(stats->scene, start);
     // The effect knows an Alembic layer by its file name, so a scene under another name would be
     // silently ignored: refuse it here instead.
     std::string extension = std::filesystem::path(options.scene).extension().string();
@@ -44,8 +51,27 @@ RenderPlan prepareRender(RenderOptions& options) {
     return planRender(options);
 }
 
+namespace {
+
+std::unique_ptr<FrameRenderer> makeRenderer(const RenderOptions& options, const RenderPlan& plan) {
+    if (options.stMap) return makeStMapRenderer(options, plan);
+    std::unique_ptr<FrameRenderer> effect = makeEffectRenderer(options, plan);
+    const EffectControls& c = options.controls;
+    // A composition's solid is placed by the host's own camera model, which the tool's projection
+    // does not follow: its unwrap stays as the effect draws it.
+    if (options.comp) return effect;
+    if (c.mode == EffectMode::Unwrap && c.style == RendererStyle::Projection && !options.keepUnseen)
+        return makeSeenOnlyUnwrap(std::move(effect), options, plan);
+    return effect;
+}
+
+}  // namespace
+
 void renderShot(RenderOptions options, bool resumable) {
-    const RenderPlan plan = prepareRender(options);
+    const auto start = std::chrono::steady_clock::now();
+    RenderStats stats;
+    stats.device = options.controls.device == RenderDevice::Gpu ? "gpu" : "cpu";
+    const RenderPlan plan = prepareRender(options, &stats);
     const auto plural = [](size_t n) { return n == 1 ? "" : "s"; };
     if (plan.jobs.empty()) {
         if (options.quiet) return;
@@ -58,7 +84,7 @@ void renderShot(RenderOptions options, bool resumable) {
         return;
     }
 
-    std::unique_ptr<FrameRenderer> renderer = makeEffectRenderer(options, plan);
+    std::unique_ptr<FrameRenderer> renderer = makeRenderer(options, plan);
     const bool terminal = isatty(STDERR_FILENO) != 0;
     ProgressMeter progress(options.quiet ? nullptr : stderr, terminal, static_cast<int>(plan.jobs.size()),
                            "drapeon render");
@@ -66,7 +92,7 @@ void renderShot(RenderOptions options, bool resumable) {
     if (resumable)
         report.emplace("drapeon render", static_cast<int>(plan.jobs.size()), terminal && !options.quiet);
     try {
-        executeRender(options, plan, *renderer, progress);
+        executeRender(options, plan, *renderer, progress, &stats);
     } catch (const CliError& e) {
         // Frames already written are complete and stay: say so, and how to finish the rest.
         if (!report || report->framesWritten() == 0) throw;
@@ -79,6 +105,14 @@ void renderShot(RenderOptions options, bool resumable) {
                      plural(plan.jobs.size()), options.out.c_str());
         if (!plan.skipped.empty()) std::fprintf(stderr, " (skipped %zu already there)", plan.skipped.size());
         std::fputc('\n', stderr);
+    }
+    stats.total = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    if (options.stats) std::fputs(renderStatsTable(stats).c_str(), stderr);
+    if (options.statsJson) {
+        std::ofstream file(*options.statsJson, std::ios::binary | std::ios::trunc);
+        file << renderStatsJson(stats);
+        file.close();
+        if (!file) throw CliError("cannot write the figures to " + *options.statsJson);
     }
 }
 

@@ -6,12 +6,13 @@
 
 #include "drapeon/render_options.h"
 #include "drapeon/sequence/render_plan.h"
+#include "drapeon/sequence/render_stats.h"
 
 namespace cli {
 
 // Checks the scene and the files and plans the frames, rendering nothing. Throws CliError /
-// UsageError naming the problem.
-RenderPlan prepareRender(RenderOptions& options);
+// UsageError naming the problem. The time taken to read the scene is added to `stats` when given.
+RenderPlan prepareRender(RenderOptions& options, RenderStats* stats = nullptr);
 
 // Checks the scene and the files, then renders every frame (what `drapeon render` does once its
 // options are read). `resumable`: the user can continue the same command with --skip-existing, so

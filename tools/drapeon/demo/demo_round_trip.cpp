@@ -8,9 +8,9 @@
 
 namespace cli {
 
-RoundTrip measureRoundTrip(const std::string& sequence, const std::function<HostImage(int)>& reference,
+RoundTrip measureRoundTrip(const std::string& sequence, const std::function<hostsim::Image(int)>& reference,
                            int frames,
-                           const std::function<ImageAgreement(const HostImage&, const HostImage&)>& compare) {
+                           const std::function<ImageAgreement(const hostsim::Image&, const hostsim::Image&)>& compare) {
     RoundTrip r;
     r.lowestPsnr = INFINITY;
     const SequencePattern pattern = parseSequencePattern(sequence);
@@ -35,10 +35,10 @@ RoundTrip measureRoundTrip(const std::string& sequence, const std::function<Host
     return r;
 }
 
-ImageAgreement compareOnSheet(const HostImage& rewrapped, const HostImage& plate) {
+ImageAgreement compareOnSheet(const hostsim::Image& rewrapped, const hostsim::Image& plate) {
     return compareImages(rewrapped, plate, [&](int x, int y) {
-        const ArgbF p = plate.pixel(x, y);
-        return std::max({p.r, p.g, p.b}) > 0.02f;
+        const hostsim::Color p = plate.pixel(x, y);
+        return std::max({p.red, p.green, p.blue}) > 0.02f;
     });
 }
 

@@ -4,7 +4,7 @@
 #include <functional>
 #include <string>
 
-#include "drapeon/image_io/host_image.h"
+#include "drapeon/image_io/image_limits.h"
 #include "drapeon/image_io/image_compare.h"
 
 namespace cli {
@@ -16,11 +16,11 @@ struct RoundTrip {
 };
 
 // Compares frames 1 .. frames of `sequence` with `reference(f)`, over the pixels `compare` chooses.
-RoundTrip measureRoundTrip(const std::string& sequence, const std::function<HostImage(int)>& reference,
+RoundTrip measureRoundTrip(const std::string& sequence, const std::function<hostsim::Image(int)>& reference,
                            int frames,
-                           const std::function<ImageAgreement(const HostImage&, const HostImage&)>& compare);
+                           const std::function<ImageAgreement(const hostsim::Image&, const hostsim::Image&)>& compare);
 
 // The sheet's pixels of a demo plate (the sheet filmed over black; the demo texture is nowhere black).
-ImageAgreement compareOnSheet(const HostImage& rewrapped, const HostImage& plate);
+ImageAgreement compareOnSheet(const hostsim::Image& rewrapped, const hostsim::Image& plate);
 
 }  // namespace cli

@@ -19,8 +19,8 @@ float box(float u, float v, float u0, float v0, float u1, float v1, float soft) 
 
 }  // namespace
 
-HostImage makeDemoTexture(int width, int height) {
-    HostImage image(width, height, BitDepth::k8);
+hostsim::Image makeDemoTexture(int width, int height) {
+    hostsim::Image image = newImage(width, height, BitDepth::k8);
     constexpr float kPi = 3.14159265f;
     for (int y = 0; y < height; ++y) {
         for (int x = 0; x < width; ++x) {

@@ -2,11 +2,11 @@
 // quarter so that flips and turns show at a glance.
 #pragma once
 
-#include "drapeon/image_io/host_image.h"
+#include "drapeon/image_io/image_limits.h"
 
 namespace cli {
 
 // An opaque 8-bit texture of the given size; u runs left to right, v bottom to top.
-HostImage makeDemoTexture(int width, int height);
+hostsim::Image makeDemoTexture(int width, int height);
 
 }  // namespace cli

@@ -5,7 +5,7 @@
 
 namespace cli {
 
-ImageAgreement compareImages(const HostImage& a, const HostImage& b,
+ImageAgreement compareImages(const hostsim::Image& a, const hostsim::Image& b,
                              const std::function<bool(int x, int y)>& include) {
     ImageAgreement r;
     r.psnr = std::numeric_limits<double>::quiet_NaN();
@@ -14,8 +14,8 @@ ImageAgreement compareImages(const HostImage& a, const HostImage& b,
     for (int y = 0; y < a.height(); ++y) {
         for (int x = 0; x < a.width(); ++x) {
             if (!include(x, y)) continue;
-            const ArgbF p = a.pixel(x, y), q = b.pixel(x, y);
-            for (const double d : {255.0 * (p.r - q.r), 255.0 * (p.g - q.g), 255.0 * (p.b - q.b)}) {
+            const hostsim::Color p = a.pixel(x, y), q = b.pixel(x, y);
+            for (const double d : {255.0 * (p.red - q.red), 255.0 * (p.green - q.green), 255.0 * (p.blue - q.blue)}) {
                 squares += d * d;
                 absolutes += std::fabs(d);
             }
@@ -29,9 +29,9 @@ ImageAgreement compareImages(const HostImage& a, const HostImage& b,
     return r;
 }
 
-ImageAgreement compareOpaquePixels(const HostImage& a, const HostImage& b) {
+ImageAgreement compareOpaquePixels(const hostsim::Image& a, const hostsim::Image& b) {
     return compareImages(
-        a, b, [&](int x, int y) { return a.pixel(x, y).a >= 0.999f && b.pixel(x, y).a >= 0.999f; });
+        a, b, [&](int x, int y) { return a.pixel(x, y).alpha >= 0.999f && b.pixel(x, y).alpha >= 0.999f; });
 }
 
 }  // namespace cli

@@ -4,7 +4,7 @@
 
 #include <functional>
 
-#include "drapeon/image_io/host_image.h"
+#include "drapeon/image_io/image_limits.h"
 
 namespace cli {
 
@@ -15,10 +15,10 @@ struct ImageAgreement {
 };
 
 // Compares the pixels where `include(x, y)` holds. Images of different sizes compare nothing.
-ImageAgreement compareImages(const HostImage& a, const HostImage& b,
+ImageAgreement compareImages(const hostsim::Image& a, const hostsim::Image& b,
                              const std::function<bool(int x, int y)>& include);
 
 // Pixels opaque (alpha >= 0.999) in both.
-ImageAgreement compareOpaquePixels(const HostImage& a, const HostImage& b);
+ImageAgreement compareOpaquePixels(const hostsim::Image& a, const hostsim::Image& b);
 
 }  // namespace cli

@@ -3,6 +3,7 @@
 #include <OpenImageIO/imageio.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <memory>
 #include <vector>
@@ -17,14 +18,35 @@ namespace oiio = OIIO;
 
 constexpr int kRowsPerRead = 64;
 
+// The image library's messages can run over several lines (one per layer of the codec that gave up);
+// the tool reports each failure on one line.
+std::string oneLine(std::string message) {
+    while (!message.empty() && (message.back() == '\n' || message.back() == ' ')) message.pop_back();
+    for (size_t at = message.find('\n'); at != std::string::npos; at = message.find('\n', at))
+        message.replace(at, 1, "; ");
+    return message.empty() ? "unknown error" : message;
+}
+
+bool isOpenExr(const char* formatName) {
+    return std::string(formatName) == "openexr";
+}
+
+// Where alpha is 0 the colour cannot be recovered and stays as stored (light that adds to what is
+// behind it); elsewhere it is divided by alpha.
+void unpremultiply(hostsim::Color& v) {
+    if (v.alpha != 0.0f && std::isfinite(v.alpha)) {
+        v.red /= v.alpha;
+        v.green /= v.alpha;
+        v.blue /= v.alpha;
+    }
+}
+
 std::unique_ptr<oiio::ImageInput> openInput(const std::string& path) {
     oiio::ImageSpec config;
     config.attribute("oiio:UnassociatedAlpha", 1);
     auto in = oiio::ImageInput::open(path, &config);
     if (!in) {
-        std::string why = oiio::geterror();
-        if (why.empty()) why = "unknown error";
-        throw CliError("cannot read image " + path + ": " + why);
+        throw CliError("cannot read image " + path + ": " + oneLine(oiio::geterror()));
     }
     return in;
 }
@@ -54,10 +76,11 @@ ImageFileInfo probeImage(const std::string& path) {
     auto in = openInput(path);
     const oiio::ImageSpec& spec = in->spec();
     checkSize(path, spec.full_width, spec.full_height);
-    return {spec.full_width, spec.full_height, naturalDepth(spec.format)};
+    return {spec.full_width, spec.full_height, naturalDepth(spec.format),
+            spec.get_string_attribute("oiio:ColorSpace")};
 }
 
-HostImage readImage(const std::string& path, std::optional<BitDepth> depth) {
+hostsim::Image readImage(const std::string& path, std::optional<BitDepth> depth) {
     auto in = openInput(path);
     const oiio::ImageSpec spec = in->spec();
     checkSize(path, spec.full_width, spec.full_height);
@@ -76,12 +99,13 @@ HostImage readImage(const std::string& path, std::optional<BitDepth> depth) {
         spec.alpha_channel >= 0 && spec.alpha_channel < spec.nchannels ? spec.alpha_channel : -1;
     const int chEnd = std::max(grey ? 1 : 3, alpha + 1);
 
-    HostImage image(spec.full_width, spec.full_height, depth.value_or(naturalDepth(spec.format)));
+    const bool premultiplied = isOpenExr(in->format_name());
+    hostsim::Image image = newImage(spec.full_width, spec.full_height, depth.value_or(naturalDepth(spec.format)));
     std::vector<float> band(static_cast<size_t>(spec.width) * kRowsPerRead * static_cast<size_t>(chEnd));
     for (int y0 = spec.y; y0 < spec.y + spec.height; y0 += kRowsPerRead) {
         const int y1 = std::min(y0 + kRowsPerRead, spec.y + spec.height);
         if (!in->read_scanlines(0, 0, y0, y1, 0, 0, chEnd, oiio::TypeDesc::FLOAT, band.data())) {
-            throw CliError("cannot read image " + path + ": " + in->geterror());
+            throw CliError("cannot read image " + path + ": " + oneLine(in->geterror()));
         }
         for (int y = y0; y < y1; ++y) {
             const int iy = y - spec.full_y;
@@ -91,11 +115,12 @@ HostImage readImage(const std::string& path, std::optional<BitDepth> depth) {
                 const int ix = spec.x + x - spec.full_x;
                 if (ix < 0 || ix >= image.width()) continue;
                 const float* p = row + static_cast<size_t>(x) * chEnd;
-                ArgbF v;
-                v.r = p[0];
-                v.g = grey ? p[0] : p[1];
-                v.b = grey ? p[0] : p[2];
-                v.a = alpha >= 0 ? p[alpha] : 1.0f;
+                hostsim::Color v;
+                v.red = p[0];
+                v.green = grey ? p[0] : p[1];
+                v.blue = grey ? p[0] : p[2];
+                v.alpha = alpha >= 0 ? p[alpha] : 1.0f;
+                if (premultiplied) unpremultiply(v);
                 image.setPixel(ix, iy, v);
             }
         }
@@ -119,34 +144,41 @@ void checkWritableFormat(const std::string& path) {
     createOutput(path);
 }
 
-void writeImage(const std::string& path, const HostImage& image) {
+void writeImage(const std::string& path, const hostsim::Image& image, const std::string& colourSpace) {
     auto out = createOutput(path);
-    oiio::TypeDesc format = image.depth() == BitDepth::k8    ? oiio::TypeDesc::UINT8
-                            : image.depth() == BitDepth::k16 ? oiio::TypeDesc::UINT16
-                                                             : oiio::TypeDesc::FLOAT;
+    oiio::TypeDesc format = image.depth() == 8    ? oiio::TypeDesc::UINT8
+                            : image.depth() == 16 ? oiio::TypeDesc::UINT16
+                                                  : oiio::TypeDesc::FLOAT;
     // PNG has no float pixels; left to itself the writer would fall back to 8 bits, so keep 16.
     if (format == oiio::TypeDesc::FLOAT && std::string(out->format_name()) == "png")
         format = oiio::TypeDesc::UINT16;
     oiio::ImageSpec spec(image.width(), image.height(), 4, format);
     spec.alpha_channel = 3;
-    spec.attribute("oiio:UnassociatedAlpha", 1);
+    const bool premultiply = isOpenExr(out->format_name());
+    if (!premultiply) spec.attribute("oiio:UnassociatedAlpha", 1);
+    if (!colourSpace.empty()) {
+        spec.attribute("oiio:ColorSpace", colourSpace);
+        // OpenImageIO's EXR writer leaves its own oiio: names out of the header; say it plainly too.
+        if (premultiply) spec.attribute("colorSpace", colourSpace);
+    }
     CheckedImageOutput checked(*out);
-    if (!out->open(path, spec)) throw CliError("cannot write image " + path + ": " + out->geterror());
+    if (!out->open(path, spec)) throw CliError("cannot write image " + path + ": " + oneLine(out->geterror()));
 
     std::vector<float> row(static_cast<size_t>(image.width()) * 4);
     for (int y = 0; y < image.height(); ++y) {
         for (int x = 0; x < image.width(); ++x) {
-            ArgbF v = image.pixel(x, y);
+            hostsim::Color v = image.pixel(x, y);
+            if (premultiply) v = {v.alpha, v.red * v.alpha, v.green * v.alpha, v.blue * v.alpha};
             float* p = row.data() + static_cast<size_t>(x) * 4;
-            p[0] = v.r;
-            p[1] = v.g;
-            p[2] = v.b;
-            p[3] = v.a;
+            p[0] = v.red;
+            p[1] = v.green;
+            p[2] = v.blue;
+            p[3] = v.alpha;
         }
         if (!out->write_scanline(y, 0, oiio::TypeDesc::FLOAT, row.data()))
-            throw CliError("cannot write image " + path + ": " + out->geterror());
+            throw CliError("cannot write image " + path + ": " + oneLine(out->geterror()));
     }
-    if (!out->close()) throw CliError("cannot write image " + path + ": " + out->geterror());
+    if (!out->close()) throw CliError("cannot write image " + path + ": " + oneLine(out->geterror()));
     checked.finish(path);
 }
 

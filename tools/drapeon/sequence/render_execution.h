@@ -5,13 +5,15 @@
 #include "drapeon/render_options.h"
 #include "drapeon/sequence/progress_meter.h"
 #include "drapeon/sequence/render_plan.h"
+#include "drapeon/sequence/render_stats.h"
 
 namespace cli {
 
 // Renders every job of the plan with `threads` frames at once. Each output appears under its final
 // name only when complete. Stops at the first failing frame and rethrows its error; frames already
-// written stay (they are complete).
+// written stay (they are complete). When `stats` is given, each frame's read, render and write
+// times are added to it.
 void executeRender(const RenderOptions& options, const RenderPlan& plan, FrameRenderer& renderer,
-                   ProgressMeter& progress);
+                   ProgressMeter& progress, RenderStats* stats = nullptr);
 
 }  // namespace cli

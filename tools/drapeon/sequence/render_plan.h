@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "drapeon/image_io/host_image.h"
+#include "drapeon/image_io/image_limits.h"
 #include "drapeon/render_options.h"
 #include "drapeon/sequence/comp_time.h"
 

@@ -1,0 +1,118 @@
+#include "cpu/texel_visibility.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "pixels/float_to_int.h"
+#include "cpu/row_bands.h"
+
+namespace {
+
+// The texel centre first, then the unwrap's own 2 x 2 sample points.
+constexpr float kSampleOffsets[5][2] = {{0.5f, 0.5f}, {0.25f, 0.25f}, {0.75f, 0.25f}, {0.25f, 0.75f}, {0.75f, 0.75f}};
+
+struct UvCorner {
+    float x = 0, y = 0;  // in unwrap pixels
+};
+
+enum : uint8_t { kUndecided = 0, kSeen = 1, kUnseen = 2 };
+
+// Twice the triangle's signed area in unwrap pixels; weights are only taken where it is not tiny.
+float uvArea(const UvCorner* c) {
+    return (c[0].y - c[2].y) * (c[2].x - c[1].x) + (c[0].x - c[2].x) * (c[1].y - c[2].y);
+}
+
+struct Weights {
+    float w0, w1, w2;
+    bool inside() const { return w0 >= 0 && w1 >= 0 && w2 >= 0; }  // NaN is outside
+};
+
+// The corners' weights at a point of the unwrap, as the unwrap computes them.
+Weights uvWeights(const UvCorner* c, float area, float px, float py) {
+    const float w0 = ((c[2].x - c[1].x) * (py - c[2].y) + (c[1].y - c[2].y) * (px - c[2].x)) / area;
+    const float w1 = ((c[2].y - c[0].y) * (px - c[2].x) + (c[0].x - c[2].x) * (py - c[2].y)) / area;
+    return {w0, w1, 1 - w0 - w1};
+}
+
+}  // namespace
+
+std::vector<uint8_t> seenTexels(const AlembicMesh& mesh, const SurfaceProjection& projection,
+                                const UnwrapLayout& layout, int width, int height) {
+    if (width <= 0 || height <= 0) return {};
+    const size_t texels = static_cast<size_t>(width) * static_cast<size_t>(height);
+    std::vector<uint8_t> state(texels, kUndecided);
+    if (!mesh.loaded || projection.triangles.size() != mesh.triangles.size()) return state;
+
+    // Each triangle's corners in unwrap pixels and the rows it reaches.
+    const size_t count = mesh.triangles.size();
+    std::vector<UvCorner> corners(count * 3);
+    std::vector<RowSpan> spans(count, RowSpan{0, -1});
+    const float fw = static_cast<float>(layout.compWidth), fh = static_cast<float>(layout.compHeight);
+    for (size_t i = 0; i < count; ++i) {
+        if (!projection.triangles[i].usable) continue;
+        const MeshTriangle& tri = mesh.triangles[i];
+        const uint32_t index[3] = {tri.v0, tri.v1, tri.v2};
+        float minY = std::numeric_limits<float>::infinity(), maxY = -minY;
+        for (int k = 0; k < 3; ++k) {
+            const MeshVertex& v = mesh.vertices[index[k]];
+            UvCorner& c = corners[i * 3 + k];
+            c.x = ((v.uv_x - 0.5f) * layout.uvScaleX + 0.5f) * fw - static_cast<float>(layout.originX);
+            c.y = (1 - ((v.uv_y - 0.5f) * layout.uvScaleY + 0.5f)) * fh - static_cast<float>(layout.originY);
+            minY = std::min(minY, c.y), maxY = std::max(maxY, c.y);
+        }
+        if (!(minY <= maxY)) continue;  // NaN UVs
+        spans[i] = {std::max(0, floorToInt(minY)), std::min(height - 1, floorToInt(maxY))};
+    }
+
+    // One sample point at a time: the nearest triangle there, then the texels it decides.
+    std::vector<int32_t> winner(texels);
+    std::vector<float> nearest(texels);
+    for (const auto& offset : kSampleOffsets) {
+        std::fill(winner.begin(), winner.end(), -1);
+        std::fill(nearest.begin(), nearest.end(), std::numeric_limits<float>::infinity());
+        drawInRowBands(height, spans, [&](RowBand band, const std::vector<uint32_t>& inBand) {
+            for (uint32_t i : inBand) {
+                const UvCorner* c = &corners[static_cast<size_t>(i) * 3];
+                const ViewTriangle& t = projection.triangles[i];
+                const float area = uvArea(c);
+                if (!(std::abs(area) >= 1e-6f)) continue;
+                const int x0 = std::max(0, floorToInt(std::min({c[0].x, c[1].x, c[2].x})));
+                const int x1 = std::min(width - 1, floorToInt(std::max({c[0].x, c[1].x, c[2].x})));
+                const int y0 = std::max(band.top, spans[i].top);
+                const int y1 = std::min(band.bottom - 1, spans[i].bottom);
+                for (int y = y0; y <= y1; ++y) {
+                    const float py = static_cast<float>(y) + offset[1];
+                    for (int x = x0; x <= x1; ++x) {
+                        const size_t at = static_cast<size_t>(y) * width + x;
+                        if (state[at] != kUndecided) continue;
+                        const Weights w = uvWeights(c, area, static_cast<float>(x) + offset[0], py);
+                        if (!w.inside()) continue;
+                        const float distance = -(w.w0 * t.p0.z + w.w1 * t.p1.z + w.w2 * t.p2.z);
+                        if (!(distance < nearest[at])) continue;  // on equal distance the first keeps it
+                        nearest[at] = distance;
+                        winner[at] = static_cast<int32_t>(i);
+                    }
+                }
+            }
+        });
+        // Decide every texel this sample point covers, at the surface point the nearest triangle puts there.
+        for (int y = 0; y < height; ++y) {
+            for (int x = 0; x < width; ++x) {
+                const size_t at = static_cast<size_t>(y) * width + x;
+                if (state[at] != kUndecided || winner[at] < 0) continue;
+                const size_t i = static_cast<size_t>(winner[at]);
+                const UvCorner* c = &corners[i * 3];
+                const ViewTriangle& t = projection.triangles[i];
+                const Weights w = uvWeights(c, uvArea(c), static_cast<float>(x) + offset[0],
+                                            static_cast<float>(y) + offset[1]);
+                const Point3 p{w.w0 * t.p0.x + w.w1 * t.p1.x + w.w2 * t.p2.x,
+                               w.w0 * t.p0.y + w.w1 * t.p1.y + w.w2 * t.p2.y,
+                               w.w0 * t.p0.z + w.w1 * t.p1.z + w.w2 * t.p2.z};
+                state[at] = surfacePointSeen(projection, static_cast<uint32_t>(i), p) ? kSeen : kUnseen;
+            }
+        }
+    }
+    for (uint8_t& s : state) s = s == kSeen ? 1 : 0;
+    return state;
+}

@@ -1,0 +1,107 @@
+// Inside the GPU renderer: the Vulkan objects it owns and the service operations with which the
+// render operations create resources and submit work. Results are host error codes: 0, 4 when the
+// device refuses memory or an object, 512 for anything else (and for every request once the device
+// is lost).
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+
+#include "gpu/vulkan_functions.h"
+#include "gpu/vulkan_hybrid_renderer.h"
+
+// The kernel pipelines, in the order they are built.
+enum KernelPipeline : int {
+    kUnwrap32,
+    kRewrap32,
+    kUnwrap8,
+    kRewrap8,
+    kWireframe32,
+    kWireframe8,
+    kPipelineCount
+};
+
+struct GpuBuffer {
+    VkBuffer buffer = VK_NULL_HANDLE;
+    VkDeviceMemory memory = VK_NULL_HANDLE;
+    VkDeviceSize size = 0;
+};
+
+struct GpuImage {
+    VkImage image = VK_NULL_HANDLE;
+    VkDeviceMemory memory = VK_NULL_HANDLE;
+    VkImageView view = VK_NULL_HANDLE;
+};
+
+struct VulkanContext {
+    explicit VulkanContext(VulkanHybridRenderer::TraceSink traceSink) : trace(traceSink) {}
+
+    int32_t initialize();
+    void shutdown();
+
+    int32_t createBuffer(VkDeviceSize size, VkBufferUsageFlags usage, VkMemoryPropertyFlags properties,
+                         GpuBuffer& out);
+    // Copies `size` bytes into host-visible memory by mapping it.
+    int32_t uploadToBuffer(const void* bytes, size_t size, VkDeviceMemory memory);
+    int32_t createImage(uint32_t width, uint32_t height, VkFormat format, VkImageUsageFlags usage, GpuImage& out);
+    int32_t createImageView(GpuImage& image, VkFormat format);
+    int32_t allocateDescriptorSet(VkDescriptorSet& out);
+    void freeDescriptorSet(VkDescriptorSet set);
+    void writeDescriptorSet(VkDescriptorSet set, VkImageView binding0, VkImageView binding1,
+                            const GpuBuffer& vertices, const GpuBuffer& triangles, const GpuBuffer& uniforms,
+                            const GpuBuffer& depth);
+    int32_t beginSingleTimeCommands(VkCommandBuffer& out);
+    // Ends, submits and waits for the command buffer, and frees it in every case.
+    int32_t endSingleTimeCommands(VkCommandBuffer commands);
+
+    void destroyBuffer(GpuBuffer& buffer);
+    void destroyImage(GpuImage& image);
+
+    // Records `groups` work-groups of the bound pipeline, split into dispatches the device allows.
+    void recordDispatch(VkCommandBuffer commands, uint32_t groups) const;
+
+    void traceLine(std::string_view line) const {
+        if (trace != nullptr) trace(line);
+    }
+    // Marks the device lost when `result` says so; true when it did.
+    bool noteDeviceLoss(VkResult result);
+    bool lost() const { return deviceLost.load(); }
+
+    VulkanHybridRenderer::TraceSink trace = nullptr;
+    VulkanFunctions vk;
+
+    VkInstance instance = VK_NULL_HANDLE;
+    VkPhysicalDevice physicalDevice = VK_NULL_HANDLE;
+    VkDevice device = VK_NULL_HANDLE;
+    VkQueue computeQueue = VK_NULL_HANDLE;
+    int32_t queueFamilyIndex = -1;
+    VkPipeline pipelines[kPipelineCount] = {};
+    VkPipelineLayout pipelineLayout = VK_NULL_HANDLE;
+    VkDescriptorSetLayout descriptorSetLayout = VK_NULL_HANDLE;
+    VkDescriptorPool descriptorPool = VK_NULL_HANDLE;
+    VkShaderModule shaderModules[kPipelineCount] = {};
+    std::atomic<bool> initialized{false};
+    std::atomic<bool> deviceLost{false};
+    std::mutex renderMutex;
+    std::unordered_map<uint32_t, VkCommandPool> threadCommandPools;
+    std::mutex commandPoolMutex;
+    std::mutex queueMutex;
+    std::mutex descriptorMutex;
+
+    VkPhysicalDeviceMemoryProperties memoryProperties{};
+    uint32_t maxWorkGroupCountX = 65535;
+    std::string deviceName;
+    std::atomic<bool> simulateLossOnNextSubmit{false};
+    std::atomic<uint64_t> destroyedObjects{0};
+
+  private:
+    // Lowest memory type allowed by `typeBits` with all of `required`; false when none qualifies.
+    bool findMemoryType(uint32_t typeBits, VkMemoryPropertyFlags required, uint32_t& index) const;
+    int32_t commandPoolForThisThread(VkCommandPool& out);
+    int32_t createDevice();
+    int32_t createPipelines();
+};
