@@ -57,9 +57,7 @@ const Look kLooks[] = {
      [](EffectComposition& shot) {
          std::erase(shot.comp->layers, shot.scene);
          shot.set3DSource(shot.texture);
-     },
-     false,
-     "an allocation failing in the composition-layer branch still returns success with another picture"},
+     }},
 };
 
 FrameRequest smallFrame() {
