@@ -11,7 +11,7 @@
 #include <string>
 
 #include "drapeon/cli_error.h"
-#include "drapeon/image_file.h"
+#include "drapeon/image_io/image_file.h"
 
 namespace {
 
@@ -36,6 +36,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     try {
         const cli::ImageFileInfo info = cli::probeImage(path);
+        // Headers may declare up to the reader's limit (a gigabyte of pixels, refused beyond that by
+        // tests of their own); reading such sizes here would spend the run in memset, not in parsing.
+        if (static_cast<long long>(info.width) * info.height > (1 << 20)) {
+            ::unlink(path.c_str());
+            return 0;
+        }
         // Read at the file's own depth, and once converted, as plates of another depth are.
         cli::readImage(path);
         cli::readImage(path, info.depth == cli::BitDepth::k8 ? cli::BitDepth::k32 : cli::BitDepth::k8);

@@ -101,10 +101,20 @@ hostsim::Image readImage(const std::string& path, std::optional<BitDepth> depth)
 
     const bool premultiplied = isOpenExr(in->format_name());
     hostsim::Image image = newImage(spec.full_width, spec.full_height, depth.value_or(naturalDepth(spec.format)));
-    std::vector<float> band(static_cast<size_t>(spec.width) * kRowsPerRead * static_cast<size_t>(chEnd));
-    for (int y0 = spec.y; y0 < spec.y + spec.height; y0 += kRowsPerRead) {
-        const int y1 = std::min(y0 + kRowsPerRead, spec.y + spec.height);
-        if (!in->read_scanlines(0, 0, y0, y1, 0, 0, chEnd, oiio::TypeDesc::FLOAT, band.data())) {
+    // A tiled file is read a row of tiles at a time: the library's scanline reading of tiled files
+    // divides by zero.
+    const bool tiled = spec.tile_width > 0 && spec.tile_height > 0;
+    const int bandRows = std::min(
+        spec.height, tiled ? std::max(1, kRowsPerRead / spec.tile_height) * spec.tile_height : kRowsPerRead);
+    std::vector<float> band(static_cast<size_t>(spec.width) * static_cast<size_t>(bandRows) *
+                            static_cast<size_t>(chEnd));
+    for (int y0 = spec.y; y0 < spec.y + spec.height; y0 += bandRows) {
+        const int y1 = std::min(y0 + bandRows, spec.y + spec.height);
+        const bool read =
+            tiled ? in->read_tiles(0, 0, spec.x, spec.x + spec.width, y0, y1, spec.z, spec.z + 1, 0, chEnd,
+                                   oiio::TypeDesc::FLOAT, band.data())
+                  : in->read_scanlines(0, 0, y0, y1, 0, 0, chEnd, oiio::TypeDesc::FLOAT, band.data());
+        if (!read) {
             throw CliError("cannot read image " + path + ": " + oneLine(in->geterror()));
         }
         for (int y = y0; y < y1; ++y) {
