@@ -2,6 +2,10 @@
 // Either way every frame renders on the CPU with the CPU's pixels.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -23,6 +27,20 @@ void setDevice(EffectComposition& shot, int device) {
     shot.effect->setValue(InternalToHostParamIndex(PARAM_RENDER_DEVICE), device);
 }
 
+// The trace is written only to a file the user names: name one for the test's duration.
+struct TraceFileForThisTest {
+    TraceFileForThisTest() {
+        const std::string path = (std::filesystem::temp_directory_path() /
+                                  ("drapeon_gpu_trace_" + std::to_string(::getpid()) + ".txt"))
+                                     .string();
+        ::setenv(kTraceFileVariable, path.c_str(), 1);
+    }
+    ~TraceFileForThisTest() {
+        std::filesystem::remove(traceFilePath());
+        ::unsetenv(kTraceFileVariable);
+    }
+};
+
 std::string traceAfter(std::streamoff offset) {
     std::ifstream in(traceFilePath());
     in.seekg(offset);
@@ -37,6 +55,7 @@ std::streamoff traceSize() {
 }
 
 TEST_F(GpuTest, AfterADeviceLossEveryFrameRendersOnTheCpuAndNothingIsDestroyed) {
+    const TraceFileForThisTest traceFile;
     EffectComposition shot(&effect::EffectMain);
     ASSERT_NE(g_vulkanHybridRenderer, nullptr);
     shot.setMode(MODE_UNWRAP);
@@ -69,6 +88,7 @@ TEST_F(GpuTest, AfterADeviceLossEveryFrameRendersOnTheCpuAndNothingIsDestroyed) 
 }
 
 TEST(GpuWithoutLoader, NoRendererNoTraceLineAndTheFrameRendersOnTheCpu) {
+    const TraceFileForThisTest traceFile;
     const std::streamoff traceStart = traceSize();
     SetVulkanLoaderProbeForTesting([] { return false; });
     {
