@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "hostsim/command_context.h"
+#include "hostsim/debug_log.h"
 #include "hostsim/layer_and_stream_suites.h"
 #include "hostsim/parameters_and_handles.h"
 #include "hostsim/pixel_callbacks.h"
@@ -34,6 +35,7 @@ const AEGP_StreamSuite7 g_stream{AEGP_GetNewLayerStream, AEGP_GetNewEffectStream
                                  AEGP_GetNewStreamValue, AEGP_DisposeStreamValue};
 const AEGP_CompSuite9 g_comp{AEGP_GetItemFromComp};
 const AEGP_EffectSuite4 g_effect{AEGP_DisposeEffect};
+const AEGP_UtilitySuite6 g_utility{AEGP_WriteToDebugLog};
 
 template <class Suite>
 bool matches(const char* name, A_long version) {
@@ -52,6 +54,7 @@ const void* findSuite(const char* name, A_long version) {
     if (matches<AEGP_StreamSuite7>(name, version)) return &g_stream;
     if (matches<AEGP_CompSuite9>(name, version)) return &g_comp;
     if (matches<AEGP_EffectSuite4>(name, version)) return &g_effect;
+    if (matches<AEGP_UtilitySuite6>(name, version)) return &g_utility;
     return nullptr;
 }
 

@@ -13,7 +13,8 @@ constexpr int32_t kOk = PF_Err_NONE;
         if (tried != kOk) return tried; \
     } while (0)
 
-constexpr VkMemoryPropertyFlags kMapped = VK_MEMORY_PROPERTY_HOST_VISIBLE_BIT | VK_MEMORY_PROPERTY_HOST_COHERENT_BIT;
+constexpr VkMemoryPropertyFlags kMapped =
+    VK_MEMORY_PROPERTY_HOST_VISIBLE_BIT | VK_MEMORY_PROPERTY_HOST_COHERENT_BIT;
 
 enum class Fit { Exact, AtLeast };
 
@@ -21,7 +22,8 @@ enum class Fit { Exact, AtLeast };
 // is set when the handle is new.
 int32_t fitBuffer(VulkanContext& c, GpuBuffer& buffer, VkDeviceSize size, VkBufferUsageFlags usage,
                   VkMemoryPropertyFlags properties, bool& changed, Fit fit = Fit::Exact) {
-    if (buffer.buffer != VK_NULL_HANDLE && (buffer.size == size || (fit == Fit::AtLeast && buffer.size > size)))
+    if (buffer.buffer != VK_NULL_HANDLE &&
+        (buffer.size == size || (fit == Fit::AtLeast && buffer.size > size)))
         return kOk;
     c.destroyBuffer(buffer);
     changed = true;
@@ -61,8 +63,8 @@ int32_t prepareFrameResources(VulkanContext& c, const FrameNeeds& n, FrameResour
 
     const VkImageUsageFlags sampled = VK_IMAGE_USAGE_TRANSFER_DST_BIT | VK_IMAGE_USAGE_STORAGE_BIT;
     GPU_TRY(fitImage(c, f.input, n.inputWidth, n.inputHeight, n.format, sampled, changed));
-    GPU_TRY(fitImage(c, f.output, n.outputWidth, n.outputHeight, n.format, sampled | VK_IMAGE_USAGE_TRANSFER_SRC_BIT,
-                     changed));
+    GPU_TRY(fitImage(c, f.output, n.outputWidth, n.outputHeight, n.format,
+                     sampled | VK_IMAGE_USAGE_TRANSFER_SRC_BIT, changed));
 
     GPU_TRY(fitBuffer(c, f.upload, n.uploadBytes, VK_BUFFER_USAGE_TRANSFER_SRC_BIT, kMapped, changed));
     // The read-back is read by the host: cached memory where the device has it.
@@ -75,7 +77,8 @@ int32_t prepareFrameResources(VulkanContext& c, const FrameNeeds& n, FrameResour
         changed = true;
     }
     if (changed)
-        c.writeDescriptorSet(f.set, f.input.view, f.output.view, f.vertices, f.triangles, f.uniforms, f.depth);
+        c.writeDescriptorSet(f.set, f.input.view, f.output.view, f.vertices, f.triangles, f.uniforms,
+                             f.depth);
     return kOk;
 }
 

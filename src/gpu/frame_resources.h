@@ -15,7 +15,8 @@ struct FrameNeeds {
     uint32_t inputWidth = 0, inputHeight = 0;    // the image the kernel samples (1 x 1 for the wireframe)
     uint32_t outputWidth = 0, outputHeight = 0;  // the output world
     VkDeviceSize vertexBytes = 0, triangleBytes = 0, uniformBytes = 0;
-    VkDeviceSize uploadBytes = 0;  // the packed pixels sent in: footage, texture or the output under the wireframe
+    VkDeviceSize uploadBytes =
+        0;  // the packed pixels sent in: footage, texture or the output under the wireframe
 };
 
 struct FrameResources {
