@@ -9,6 +9,7 @@
 
 #include "params/controls.h"
 #include "platform/pf_errors.h"
+#include "support/card_archive.h"
 #include "support/card_ray_caster.h"
 #include "support/card_shot.h"
 #include "support/effect_composition.h"
@@ -148,6 +149,82 @@ TEST(NativeRender, BothRenderCommandsDrawTheSamePicture) {
         const FrameResult plain = shot.host->renderPlain(*shot.effect, request);
         ASSERT_EQ(plain.renderResult, PF_Err_NONE);
         EXPECT_TRUE(testing_support::sameBytes(smart.output, plain.output)) << "mode " << mode;
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// How closely two pictures agree on the pixels both cover (alpha of at least 0.99 in both), over red,
+// green and blue.
+struct Closeness {
+    double psnr = 0;         // dB, with 1.0 as the peak
+    double withinTwo = 0;    // share of compared channel values within 2/255
+    double largest = 0;      // largest difference
+    double compared = 0;     // share of the picture compared
+};
+
+Closeness closeness(const Image& a, const Image& b) {
+    double squares = 0, close = 0, largest = 0;
+    int n = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x) {
+            const Color p = a.pixel(x, y), q = b.pixel(x, y);
+            if (p.alpha < 0.99f || q.alpha < 0.99f) continue;
+            for (const double d : {p.red - q.red, p.green - q.green, p.blue - q.blue}) {
+                squares += d * d;
+                close += std::fabs(d) <= 2.0 / 255 + 1e-6 ? 1 : 0;
+                largest = std::max(largest, std::fabs(d));
+            }
+            ++n;
+        }
+    if (n == 0) return {};
+    const double mse = squares / (3.0 * n);
+    return {mse > 0 ? 10 * std::log10(1 / mse) : 99, close / (3.0 * n), largest,
+            static_cast<double>(n) / (a.width() * a.height())};
+}
+
+// The card of each move given to the effect twice, as the composition's solid and as the same card
+// and camera written to an Alembic archive: both sources must unwrap the plate to the same texture
+// and rewrap the paint to the same frame. They differ by design in their sampling: the native
+// unwrap takes the nearest plate pixel through a perspective-correct map, the Alembic one averages
+// bilinear samples through a map that is affine across each grid cell; the native rewrap averages
+// 16 samples a pixel from a mip pyramid and fades edges by coverage, the Alembic one 2 x 2 bilinear
+// samples that leave out black texels.
+TEST(NativeRender, SolidAndAlembicCardAgree) {
+    for (const Move& move : kMoves) {
+        CardShot shot;
+        move.apply(shot);
+        shot.filmPlate();
+        const FrameResult nativeUnwrap = shot.render(MODE_UNWRAP, STYLE_PROJECTION);
+        const FrameResult nativeRewrap = shot.render(MODE_REWRAP, STYLE_PROJECTION);
+
+        const std::string archive = testing_support::writeCardArchive(shot, 0, "card.abc");
+        Layer& scene = shot.project.addLayer(*shot.comp, shot.project.addFootage(archive, CardShot::kWidth,
+                                                                                 CardShot::kHeight));
+        shot.effect->setLayer(InternalToHostParamIndex(PARAM_3D_SOURCE), &scene);
+        const FrameResult alembicUnwrap = shot.render(MODE_UNWRAP, STYLE_PROJECTION);
+        const FrameResult alembicRewrap = shot.render(MODE_REWRAP, STYLE_PROJECTION);
+        for (const FrameResult* frame : {&nativeUnwrap, &nativeRewrap, &alembicUnwrap, &alembicRewrap})
+            ASSERT_EQ(frame->renderResult, PF_Err_NONE) << move.name;
+
+        const Closeness unwrap = closeness(nativeUnwrap.output, alembicUnwrap.output);
+        const Closeness rewrap = closeness(nativeRewrap.output, alembicRewrap.output);
+        std::printf("[ figures  ] solid vs Alembic card, %s: unwrap %.1f dB, %.1f%% within 2/255, largest %.3f over "
+                    "%.0f%%; rewrap %.1f dB, %.1f%% within 2/255, largest %.3f over %.0f%%\n",
+                    move.name, unwrap.psnr, unwrap.withinTwo * 100, unwrap.largest, unwrap.compared * 100,
+                    rewrap.psnr, rewrap.withinTwo * 100, rewrap.largest, rewrap.compared * 100);
+        // Measured: unwrap 28.7 to 37.6 dB, 80 to 88 % within 2/255, largest 0.42; rewrap 36.5 to
+        // 50.7 dB, 93 to 99.6 %, largest 0.26. Half a pixel of misregistration costs about 4 dB.
+        EXPECT_GT(unwrap.compared, 0.3) << move.name;
+        EXPECT_GT(unwrap.psnr, 27) << move.name;
+        EXPECT_GT(unwrap.withinTwo, 0.75) << move.name;
+        EXPECT_LT(unwrap.largest, 0.45) << move.name;
+        EXPECT_GT(rewrap.compared, 0.2) << move.name;
+        EXPECT_GT(rewrap.psnr, 34) << move.name;
+        EXPECT_GT(rewrap.withinTwo, 0.9) << move.name;
+        EXPECT_LT(rewrap.largest, 0.3) << move.name;
     }
 }
 

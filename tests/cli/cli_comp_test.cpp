@@ -2,7 +2,9 @@
 // mistake in the file is one line naming the file and the key.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <fstream>
+#include <map>
 
 #include "drapeon/image_io/image_limits.h"
 #include "drapeon/image_io/image_file.h"
@@ -48,28 +50,56 @@ class ToolComp : public ::testing::Test {
     clitest::TempFolder dir;
 };
 
+// Mean absolute difference of red, green, blue and alpha over the picture.
+double meanDifference(const hostsim::Image& a, const hostsim::Image& b) {
+    double sum = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x) {
+            const hostsim::Color p = a.pixel(x, y), q = b.pixel(x, y);
+            sum += std::fabs(p.red - q.red) + std::fabs(p.green - q.green) + std::fabs(p.blue - q.blue) +
+                   std::fabs(p.alpha - q.alpha);
+        }
+    return sum / (4.0 * a.width() * a.height());
+}
+
+// Unwrap, rewrap and wireframe, each at 8, 16 and 32 bits: every one renders, is written at its
+// depth, draws what it should, and the deeper pictures are the 8-bit one with finer steps.
 TEST_F(ToolComp, UnwrapRewrapAndWireframeAtEveryDepth) {
     const std::string comp = dir / "shot.json", plate = dir / "plate.####.png";
-    const clitest::ToolRun unwrap = runTool({"render", "--comp", comp, "--plate", plate, "--out", dir / "u.####.png", "--quiet"});
-    ASSERT_EQ(unwrap.exitCode, 0) << unwrap.err;
-    for (const char* depth : {"8", "16", "32"}) {
-        const std::string d = depth;
-        for (const std::vector<std::string>& look :
-             {std::vector<std::string>{"--mode", "rewrap", "--rewrap-source", dir / "u.0001.png"},
-              std::vector<std::string>{"--style", "wireframe"}}) {
+    const hostsim::Image plateImage = cli::readImage(dir / "plate.0001.png");
+    struct Look {
+        std::string name;
+        std::vector<std::string> options;
+    };
+    std::map<std::string, hostsim::Image> eightBit;
+    for (const int depth : {8, 16, 32}) {
+        const std::string d = std::to_string(depth), extension = depth == 32 ? ".exr" : ".png";
+        const std::string unwrapFrame = dir / ("unwrap" + d + ".0001" + extension);
+        for (const Look& look : {Look{"unwrap", {}}, Look{"rewrap", {"--mode", "rewrap", "--rewrap-source", unwrapFrame}},
+                                 Look{"wireframe", {"--style", "wireframe"}}}) {
             std::vector<std::string> args = {"render", "--comp", comp, "--plate", plate, "--out",
-                                             dir / (look[0] + d + ".####.exr"), "--bit-depth", d, "--quiet"};
-            args.insert(args.end(), look.begin(), look.end());
+                                             dir / (look.name + d + ".####" + extension), "--bit-depth", d, "--quiet"};
+            args.insert(args.end(), look.options.begin(), look.options.end());
             const clitest::ToolRun run = runTool(args);
-            EXPECT_EQ(run.exitCode, 0) << d << " " << look[0] << ": " << run.err;
+            ASSERT_EQ(run.exitCode, 0) << look.name << " " << d << ": " << run.err;
+            const hostsim::Image picture = cli::readImage(dir / (look.name + d + ".0002" + extension));
+            EXPECT_EQ(picture.depth(), depth) << look.name;
+            int opaque = 0;
+            for (int y = 0; y < picture.height(); ++y)
+                for (int x = 0; x < picture.width(); ++x) opaque += picture.pixel(x, y).alpha > 0.3f;
+            if (look.name == "unwrap") {
+                EXPECT_GT(opaque, 64 * 36 / 2) << d;  // the camera sees most of the card
+            } else if (look.name == "rewrap") {
+                EXPECT_GT(opaque, 64 * 36 / 4) << d;  // the card covers a good part of the frame
+            } else {
+                EXPECT_GT(meanDifference(picture, plateImage), 0.01) << d;  // lines over the plate
+            }
+            if (depth == 8)
+                eightBit[look.name] = picture;
+            else
+                EXPECT_LT(meanDifference(picture, eightBit[look.name]), 2.0 / 255) << look.name << " " << d;
         }
     }
-    // The unwrap holds the card: some texels written, some left clear.
-    const hostsim::Image u = cli::readImage(dir / "u.0001.png");
-    int written = 0;
-    for (int y = 0; y < u.height(); ++y)
-        for (int x = 0; x < u.width(); ++x) written += u.data()[static_cast<size_t>(y) * u.rowBytes() + static_cast<size_t>(x) * 4] > 0;
-    EXPECT_GT(written, 64 * 36 / 2);
 }
 
 TEST_F(ToolComp, EachMistakeIsOneLineNamingTheFileAndTheKey) {

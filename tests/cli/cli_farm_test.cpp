@@ -213,6 +213,28 @@ TEST(FarmCommand, WritesTheScriptSubmitsItAndATaskRendersItsPart) {
     EXPECT_EQ(slurp(dir / "notes.sbatch"), "#!/bin/bash\nmine\n");
 }
 
+// A composition shot goes to the farm like an Alembic one; its file, given relative to where the
+// farm command ran, is found by a task that starts elsewhere.
+TEST(FarmCommand, ACompositionShotRendersOnTheFarm) {
+    clitest::TempFolder dir;
+    ASSERT_EQ(runTool({"demo", "--frames", "3", "--device", "cpu", "--quiet", dir / "demo"}).exitCode, 0);
+    fs::create_directory(dir / "farm");
+    const ToolRun farm = runProgram("/usr/bin/env", {"-C", dir.path().string(), DRAPEON_CLI_BINARY, "farm", "slurm", "--comp",
+                                                     "demo/comp/shot.json", "--plate", "demo/comp/plate/plate.####.png",
+                                                     "--out", "farm/c.####.png", "--device", "cpu", "--tasks", "2"});
+    ASSERT_EQ(farm.exitCode, 0) << farm.err;
+    const std::string script = dir / "farm/c.sbatch";
+    EXPECT_NE(slurp(script).find(dir / "demo/comp/shot.json"), std::string::npos) << slurp(script);
+
+    const ToolRun task = runProgram(
+        "/usr/bin/env", {"-C", "/", "SLURM_ARRAY_JOB_ID=9", "SLURM_ARRAY_TASK_ID=1", "/bin/bash", script});
+    ASSERT_EQ(task.exitCode, 0) << slurp(dir / "farm/logs/c.9_1.log");
+    EXPECT_FALSE(fs::exists(dir / "farm/c.0001.png"));  // task 0's part
+    for (const char* frame : {"0002", "0003"})
+        EXPECT_EQ(slurp(dir / ("farm/c." + std::string(frame) + ".png")),
+                  slurp(dir / ("demo/comp/unwrap/unwrap." + std::string(frame) + ".png")));
+}
+
 TEST(FarmCommand, MistakesAreRefusedInOneLine) {
     const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
         {{"farm"}, "Usage: drapeon farm slurm"},

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Renders the demo shot on a real one-node Slurm cluster started here, through `drapeon farm slurm
 # --submit`, and checks every frame against a local render; then cancels one array task mid-run,
-# submits that task again and checks the shot completes with the same bytes.
+# submits that task again and checks the shot completes with the same bytes. Last, the demo's
+# composition shot (--comp, its files named relative to where the farm command runs) renders on the
+# cluster to the same bytes as the demo's own unwrap.
 #
 # Usage: tests/farm/slurm_cluster_test.sh [path/to/drapeon]
 #
@@ -210,3 +212,19 @@ again=${again%%;*}
 wait_for "$SHOT_TIMEOUT" job_done "$again" || fail "job $again did not finish within $SHOT_TIMEOUT s"
 check_frames "after running task $victim again"
 say "passed: task $victim run again completed the shot with the same bytes"
+
+# --- the composition shot -----------------------------------------------------------------------
+comp_farm="$work/comp farm"
+mkdir -p "$comp_farm"
+job=$(cd "$work/demo/comp" && timeout 60 "$DRAPEON" farm slurm --comp shot.json --plate 'plate/plate.####.png' \
+    --device cpu --out "$comp_farm/c.####.png" --tasks "$TASKS" --submit)
+[[ $job =~ ^[0-9]+$ ]] || fail "drapeon farm slurm --comp --submit printed \"$job\", not a job id"
+wait_for "$SHOT_TIMEOUT" job_done "$job" || fail "composition job $job did not finish within $SHOT_TIMEOUT s"
+for f in $(seq "$FRAMES"); do
+    name=$(printf 'c.%04d.png' "$f")
+    [ -f "$comp_farm/$name" ] ||
+        fail "composition shot: frame $f is missing (logs: $(tail -n 2 "$comp_farm"/logs/* | tr '\n' ' '))"
+    cmp -s "$comp_farm/$name" "$work/demo/comp/unwrap/$(printf 'unwrap.%04d.png' "$f")" ||
+        fail "composition shot: frame $f differs from the demo's unwrap"
+done
+say "passed: the composition shot rendered on the cluster equals the demo's unwrap"

@@ -175,12 +175,13 @@ int runDemoCommand(const std::vector<std::string>& args) {
     renderShot(rewrapShot);
 
     // 4. The same for a card in a composition seen by its camera layer: no 3D application needed.
-    say("filming, unwrapping and drawing the wireframe of the composition shot (comp/shot.json)");
+    say("filming, unwrapping, rewrapping and drawing the wireframe of the composition shot (comp/shot.json)");
     const std::string comp = (dir / "comp" / "shot.json").string();
     const std::string compPlate = (dir / "comp" / "plate" / "plate.####.png").string();
     const std::string compUnwrap = (dir / "comp" / "unwrap" / "unwrap.####.png").string();
+    const std::string compRewrap = (dir / "comp" / "rewrap" / "rewrap.####.png").string();
     const std::string compWireframe = (dir / "comp" / "wireframe" / "wireframe.####.png").string();
-    for (const char* sub : {"comp/plate", "comp/unwrap", "comp/wireframe"}) {
+    for (const char* sub : {"comp/plate", "comp/unwrap", "comp/rewrap", "comp/wireframe"}) {
         fs::create_directories(dir / sub, ec);
         if (ec) throw CliError("cannot create the folder " + (dir / sub).string() + ": " + ec.message());
     }
@@ -198,6 +199,12 @@ int runDemoCommand(const std::vector<std::string>& args) {
     compUnwrapShot.plate = compPlate;
     compUnwrapShot.out = compUnwrap;
     renderShot(compUnwrapShot);
+    RenderOptions compRewrapShot = compBase;
+    compRewrapShot.plate = backdrop;
+    compRewrapShot.controls.mode = EffectMode::Rewrap;
+    compRewrapShot.rewrapSource = compUnwrap;
+    compRewrapShot.out = compRewrap;
+    renderShot(compRewrapShot);
     RenderOptions compWireframeShot = compUnwrapShot;
     compWireframeShot.controls.style = RendererStyle::Wireframe;
     compWireframeShot.out = compWireframe;
@@ -211,6 +218,10 @@ int runDemoCommand(const std::vector<std::string>& args) {
         compUnwrap, [&](int) { return textureImage; }, size.frames, compareOpaquePixels);
     const RoundTrip rewrapTrip = measureRoundTrip(
         rewrap, [&](int f) { return readImage(framePath(platePattern, f), BitDepth::k8); }, size.frames,
+        compareOnSheet);
+    const SequencePattern compPlatePattern = parseSequencePattern(compPlate);
+    const RoundTrip compRewrapTrip = measureRoundTrip(
+        compRewrap, [&](int f) { return readImage(framePath(compPlatePattern, f), BitDepth::k8); }, size.frames,
         compareOnSheet);
 
     std::printf("Demo shot in %s (%d x %d, %d frames at %g fps):\n", dir.string().c_str(), size.width,
@@ -231,9 +242,13 @@ int runDemoCommand(const std::vector<std::string>& args) {
     std::printf("  rewrap vs plate:        mean %.2f dB, lowest %.2f dB (frame %d), mean error %.2f/255\n",
                 rewrapTrip.meanPsnr, rewrapTrip.lowestPsnr, rewrapTrip.lowestFrame, rewrapTrip.meanError);
     std::printf("  comp/shot.json          a card in a composition and a camera dollying across it\n");
-    std::printf("  comp/plate, comp/unwrap, comp/wireframe   that shot filmed, unwrapped, and its card's grid\n");
+    std::printf("  comp/plate, comp/unwrap, comp/rewrap, comp/wireframe\n"
+                "                          that shot filmed, unwrapped, put back on the card, and the card's grid\n");
     std::printf("  comp unwrap vs texture: mean %.2f dB, lowest %.2f dB (frame %d), mean error %.2f/255\n",
                 compTrip.meanPsnr, compTrip.lowestPsnr, compTrip.lowestFrame, compTrip.meanError);
+    std::printf("  comp rewrap vs plate:   mean %.2f dB, lowest %.2f dB (frame %d), mean error %.2f/255\n",
+                compRewrapTrip.meanPsnr, compRewrapTrip.lowestPsnr, compRewrapTrip.lowestFrame,
+                compRewrapTrip.meanError);
     const int middle = (size.frames + 1) / 2;
     std::printf(
         "Look at: unwrap/unwrap.%04d.png beside texture.png (same layout; the sheet's edges soften),\n"

@@ -33,7 +33,7 @@ constexpr int kMaxTasks = 1000;
 
 // Options of `drapeon render` that are files: the script names them by absolute path, since its
 // tasks start in whatever folder the cluster gives them.
-const std::set<std::string> kPathOptions = {"scene", "plate", "out", "rewrap-source"};
+const std::set<std::string> kPathOptions = {"scene", "comp", "plate", "out", "rewrap-source"};
 // Options of `drapeon render` the script does not pass on: it sets the part and the skipping for
 // each task itself, --time here is Slurm's time limit (a still plate at a given time is one frame,
 // no work for a farm), and --overwrite is refused (tasks keep what is written).
@@ -54,13 +54,14 @@ std::vector<OptionSpec> farmOptionSpecs() {
 
 std::string farmHelp() {
     return "Usage: drapeon farm slurm --scene FILE.abc --plate SEQ --out SEQ --tasks N [options]\n"
+           "       drapeon farm slurm --comp FILE.json --plate SEQ --out SEQ --tasks N [options]\n"
            "\n"
            "Writes an sbatch script that renders the shot on a Slurm cluster as a job array of N tasks:\n"
            "task I runs drapeon render with the same options and --chunk I/N --skip-existing, so each\n"
            "renders its part of the frames, and a task run again renders only the frames still missing.\n"
            "Each task logs to its own file in a logs folder beside the script. The shot is checked here\n"
            "first; the script names every file by absolute path, so the cluster's machines must see this\n"
-           "drapeon, the scene, the plates and the output folder at the same paths.\n"
+           "drapeon, the scene (or composition file), the plates and the output folder at the same paths.\n"
            "\n"
            "Options (and those of drapeon render but --chunk, --time and --overwrite):\n" +
            describeOptions(farmOptionSpecs()) +
