@@ -183,6 +183,48 @@ TEST_F(DemoShot, ExistingOutputsStayUnlessOverwriteIsGiven) {
     EXPECT_EQ(runTool(again).exitCode, 0);
 }
 
+size_t countOf(const std::string& text, const std::string& part) {
+    size_t n = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+    return n;
+}
+
+TEST_F(DemoShot, ANumberedPlateImageIsThatFrameOfItsSequence) {
+    const std::vector<std::string> base = {"render", "--scene", demo("scene.abc"), "--device", "cpu"};
+    auto with = [&](std::vector<std::string> more) {
+        std::vector<std::string> args = base;
+        args.insert(args.end(), more.begin(), more.end());
+        return runTool(args);
+    };
+    ASSERT_EQ(with({"--plate", demo("plate/plate.####.png"), "--frames", "3", "--quiet", "--out",
+                    scratch("sequence.####.png")})
+                  .exitCode,
+              0);
+    const ToolRun one = with({"--plate", demo("plate/plate.0003.png"), "--out", scratch("one.####.png")});
+    ASSERT_EQ(one.exitCode, 0) << one.err;
+    EXPECT_TRUE(samePixels(read(scratch("one.0003.png")), read(scratch("sequence.0003.png"))));
+    EXPECT_NE(one.err.find("is plate frame 3: with frame 1, the first of"), std::string::npos) << one.err;
+    EXPECT_NE(one.err.find("drapeon render (plate frame 3): 1/1 frames"), std::string::npos) << one.err;
+
+    // Held as a still, the same image renders at time 0 instead.
+    ASSERT_EQ(with({"--plate", demo("plate/plate.0003.png"), "--time", "0", "--quiet", "--out",
+                    scratch("still.png")})
+                  .exitCode,
+              0);
+    EXPECT_FALSE(samePixels(read(scratch("still.png")), read(scratch("sequence.0003.png"))));
+}
+
+TEST_F(DemoShot, OutputsWithoutAlphaAndInNewFoldersAreWrittenWithOneWarning) {
+    const std::string out = scratch("new/deeper/u.####.jpg");
+    const ToolRun run = runTool({"render", "--scene", demo("scene.abc"), "--plate", demo("plate/plate.####.png"),
+                                 "--frames", "1-2", "--device", "cpu", "--out", out});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(countOf(run.err, ".jpg files hold no alpha"), 1u) << run.err;
+    EXPECT_EQ(countOf(run.err, "24 fps, the frame rate the archive records"), 1u) << run.err;
+    for (const char* name : {"new/deeper/u.0001.jpg", "new/deeper/u.0002.jpg"})
+        EXPECT_EQ(cli::probeImage(scratch(name)).width, 640) << name;
+}
+
 // The reference shot rendered by another renderer, scored by the checker that ships with it.
 TEST(ReferenceShot, UnwrapScoresAgainstTheBlenderRender) {
     const std::filesystem::path shot = std::filesystem::path(DRAPEON_SHARED_DIR) / "blender-shot";

@@ -3,6 +3,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <regex>
 
 #include "abc/archive_writer.h"
 #include "drapeon/demo/demo_scene.h"
@@ -24,6 +25,14 @@ TEST(ToolHelp, EveryCommandExplainsItselfWithAnExample) {
     }
     EXPECT_EQ(runTool({"--help"}).exitCode, 0);
     EXPECT_EQ(runTool({}).exitCode, 2);
+
+    const clitest::ToolRun help = runTool({"help", "render"});
+    EXPECT_EQ(help.exitCode, 0);
+    EXPECT_EQ(help.out, runTool({"render", "--help"}).out);
+    const clitest::ToolRun version = runTool({"--version"});
+    EXPECT_EQ(version.exitCode, 0);
+    EXPECT_TRUE(std::regex_match(version.out, std::regex("drapeon [0-9]+\\.[0-9]+\\.[0-9]+\n"))) << version.out;
+    EXPECT_EQ(runTool({"help", "frobnicate"}).exitCode, 2);
 }
 
 void writePlate(const std::string& path, int width, int height) {
@@ -84,9 +93,13 @@ TEST_F(ToolErrors, EachProblemGetsOneLineNamingIt) {
          "already has frame 1"},
         {{"render", "--scene", scene, "--plate", plate, "--frames", "1-2", "--out", out, "--geometry",
           "/nope"},
-         "has no mesh \"/nope\" (its meshes: ABC/sheet/sheetShape)"},
+         "has no mesh \"/nope\" (its meshes: 1 /sheet/sheetShape)"},
         {{"render", "--scene", scene, "--plate", plate, "--frames", "1-2", "--out", out, "--fps", "-1"},
          "--fps"},
+        {{"render", "--scene", scene, "--plate", plate, "--frames", "1-2", "--out", out, "--geometry-index", "3"},
+         "--geometry-index 3: scene " + scene + " has 1 mesh (0 = all combined, 1 /sheet/sheetShape)"},
+        {{"render", "--scene", scene, "--plate", plate, "--frames", "1-2", "--out", dir / "out/new/o.####.txt"},
+         "no image format is known"},
         {{"render", "--scene", scene, "--plate", plate, "--frames", "2-1", "--out", out}, "runs backwards"},
         {{"render", "--scene", scene, "--plate", plate, "--out", out, "--mode", "rewrap"}, "--rewrap-source"},
         {{"render", "--plate", plate, "--out", out}, "--scene is required"},
@@ -114,7 +127,7 @@ TEST_F(ToolErrors, EachProblemGetsOneLineNamingIt) {
 TEST_F(ToolErrors, InfoListsWhatTheEffectSees) {
     const clitest::ToolRun text = runTool({"info", dir / "scene.abc"});
     ASSERT_EQ(text.exitCode, 0) << text.err;
-    EXPECT_NE(text.out.find("1  ABC/sheet/sheetShape  1372 vertices, 1296 faces"), std::string::npos)
+    EXPECT_NE(text.out.find("1  /sheet/sheetShape  1372 vertices, 1296 faces"), std::string::npos)
         << text.out;
     EXPECT_NE(text.out.find("/camera/cameraShape"), std::string::npos) << text.out;
     EXPECT_NE(text.out.find("written by: Drapeon demo"), std::string::npos) << text.out;

@@ -60,6 +60,31 @@ TEST(SequencePattern, NamesFramesInBothNotations) {
     EXPECT_FALSE(parseSequencePattern("still.png").isSequence);
 }
 
+TEST(SequencePattern, ReadsTheFrameNumberInASingleImagesName) {
+    struct Case {
+        const char* name;
+        int frame;              // -1: not a numbered image
+        const char* sequence;
+    } cases[] = {
+        {"shot.v2/plate.0004.png", 4, "shot.v2/plate.####.png"},
+        {"plate_1001.exr", 1001, "plate_####.exr"},
+        {"plate.12.tif", 12, "plate.##.tif"},
+        {"plate.png", -1, ""},
+        {"plate4.png", -1, ""},
+        {"shot.7/plate.png", -1, ""},
+        {"0004.png", -1, ""},
+        {"plate.1234567890.png", -1, ""},
+    };
+    for (const Case& c : cases) {
+        const std::optional<NumberedImage> n = numberedImage(parseSequencePattern(c.name));
+        ASSERT_EQ(n.has_value(), c.frame >= 0) << c.name;
+        if (!n) continue;
+        EXPECT_EQ(n->frame, c.frame) << c.name;
+        EXPECT_EQ(n->sequence.text, c.sequence) << c.name;
+        EXPECT_EQ(framePath(n->sequence, c.frame), c.name) << c.name;
+    }
+}
+
 TEST(SequencePattern, RefusesAmbiguousNames) {
     for (const char* text :
          {"a.####.%04d.exr", "a.%s.exr", "a.%x", "dir_%04d/plate.exr", "a.%099d.exr", "a.%"})
@@ -189,6 +214,15 @@ TEST(RenderOptions, MapsOptionsOntoControls) {
     EXPECT_TRUE(o.controls.frameRateOverride);
     EXPECT_EQ(o.controls.frameRate, 30.0);
     EXPECT_EQ(o.controls.device, RenderDevice::Cpu);
+
+    const RenderOptions ntsc = readRenderOptions(
+        parseArgs({"--scene", "s.abc", "--plate", "p.png", "--out", "o.png", "--fps", "30000/1001",
+                   "--frame-rate-override", "24000/1001"},
+                  renderOptionSpecs(), "drapeon render"));
+    ASSERT_TRUE(ntsc.fps);
+    EXPECT_EQ(ntsc.fps->scale, 30000);
+    EXPECT_EQ(ntsc.fps->step, 1001);
+    EXPECT_DOUBLE_EQ(ntsc.controls.frameRate, 24000.0 / 1001.0);
 }
 
 TEST(CompTime, PlacesTheFirstFrameAtZero) {
@@ -203,6 +237,30 @@ TEST(CompTime, PlacesTheFirstFrameAtZero) {
     EXPECT_THROW(compFrameOfPlateFrame(b24, 1000000000, -1000000000), CliError);
     EXPECT_THROW(compFrameOfSeconds(b24, 1e12), UsageError);
     EXPECT_THROW(timebaseForFps(0), UsageError);
+}
+
+TEST(CompTime, ReadsRatesAsNumbersOrRatios) {
+    struct Case {
+        const char* text;
+        int32_t scale, step;
+        const char* said;
+    } cases[] = {
+        {"24", 24000, 1000, "24 fps"},
+        {"23.976", 24000, 1001, "23.976 fps (24000/1001)"},
+        {"24000/1001", 24000, 1001, "23.976 fps (24000/1001)"},
+        {"60000/1001", 60000, 1001, "59.94 fps (60000/1001)"},
+        {"50/2", 25000, 1000, "25 fps"},
+        {"25/2", 25, 2, "12.5 fps"},
+    };
+    for (const Case& c : cases) {
+        const Timebase base = parseFrameRate("--fps", c.text);
+        EXPECT_EQ(base.scale, c.scale) << c.text;
+        EXPECT_EQ(base.step, c.step) << c.text;
+        EXPECT_EQ(describeFrameRate(base), c.said) << c.text;
+    }
+    for (const char* bad : {"", "/", "24/", "/1001", "0/5", "24/0", "-24/1", "1e3/1", "24.5/1", "2000/1",
+                            "9999999999/1", "abc", "0", "1001"})
+        EXPECT_THROW(parseFrameRate("--fps", bad), UsageError) << bad;
 }
 
 }  // namespace

@@ -45,7 +45,7 @@ TEST(RenderPlan, PlacesTheLowestFrameOnDiskAtTimeZero) {
     clitest::TempFolder dir;
     for (int f : {101, 102, 103}) writePlate(framePath(parseSequencePattern(dir / "plate.####.png"), f));
     RenderOptions o = optionsFor(dir);
-    o.fps = 25;
+    o.fps = timebaseForFps(25);
     o.frames = "102-103";
     const RenderPlan plan = planRender(o);
     ASSERT_EQ(plan.jobs.size(), 2u);
@@ -105,9 +105,9 @@ TEST(RenderPlan, RefusesWhatCannotWork) {
          "must be a sequence"},
         {[&](RenderOptions& o) {
              o.frames = "1";
-             o.out = dir / "nofolder/o.####.png";
+             o.out = dir / "tex.0001.png/deeper/o.####.png";
          },
-         "does not exist"},
+         "cannot be made: " + dir / "tex.0001.png" + " is a file"},
         {[&](RenderOptions& o) {
              o.frames = "1";
              o.out = dir / "o.####.xyz";

@@ -1,4 +1,5 @@
 // drapeon: renders shots through the Drapeon effect from the command line.
+#include <cstdint>
 #include <cstdio>
 #include <exception>
 #include <string>
@@ -11,6 +12,7 @@
 #include "drapeon/commands/info_command.h"
 #include "drapeon/commands/render_command.h"
 #include "drapeon/sequence/interruption.h"
+#include "host/registration.h"
 
 namespace {
 
@@ -26,12 +28,26 @@ const char* kUsage =
     "  farm     render a shot on a Slurm cluster as a job array (drapeon farm slurm)\n"
     "  devices  list the Vulkan devices and the one GPU renders use\n"
     "\n"
-    "Run drapeon COMMAND --help for a command's options and an example, e.g. drapeon render --help.\n";
+    "Run drapeon help COMMAND (or drapeon COMMAND --help) for a command's options and an example,\n"
+    "e.g. drapeon help render. drapeon --version prints the version.\n";
+
+// "drapeon 1.0.3": the version of the effect the tool renders with, as it tells the host.
+std::string versionText() {
+    const uint32_t v = registration::kVersion;
+    return "drapeon " + std::to_string(v >> 19) + "." + std::to_string((v >> 15) & 0xF) + "." +
+           std::to_string((v >> 11) & 0xF) + "\n";
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    const std::vector<std::string> all(argv + 1, argv + argc);
+    std::vector<std::string> all(argv + 1, argv + argc);
+    if (all.size() == 1 && (all[0] == "--version" || all[0] == "-V")) {
+        std::fputs(versionText().c_str(), stdout);
+        return 0;
+    }
+    // "drapeon help render" is "drapeon render --help".
+    if (all.size() == 2 && all[0] == "help") all = {all[1], "--help"};
     if (all.empty() || all[0] == "--help" || all[0] == "-h" || all[0] == "help") {
         std::fputs(kUsage, all.empty() ? stderr : stdout);
         return all.empty() ? 2 : 0;

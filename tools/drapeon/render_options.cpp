@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <thread>
 #include <tuple>
 
@@ -46,7 +47,9 @@ const std::vector<OptionSpec>& renderOptionSpecs() {
         {"plate", "SEQ", "the footage: one image, or a sequence name.%04d.exr / name.####.exr (required)"},
         {"out", "SEQ", "where to write: one image, or a sequence pattern (required)"},
         {"frames", "RANGE", "plate frames to render: 7, 1-100, 1-100x2, 1-10,20 (default: all on disk)"},
-        {"fps", "FPS", "composition frame rate (default 24)"},
+        {"fps", "FPS",
+         "composition frame rate: 25, 23.976 or 24000/1001 (default: the rate the archive records, "
+         "else 24)"},
         {"start-frame", "N", "plate frame placed at composition time 0 (default: lowest frame on disk)"},
         {"time", "SECONDS", "composition time of a single-image plate, to the nearest frame (default 0)"},
         {"mode", controlChoicesText(PARAM_MODE) + "|stmap",
@@ -138,7 +141,7 @@ RenderOptions readRenderOptions(const ParsedArgs& args) {
     o.rewrapSource = args.get("rewrap-source");
     o.geometryPath = args.get("geometry");
     o.frames = args.get("frames");
-    if (auto v = args.get("fps")) o.fps = readNumber("--fps", *v, 0.001, 1000.0);
+    if (auto v = args.get("fps")) o.fps = parseFrameRate("--fps", *v);
     if (auto v = args.get("start-frame"))
         o.startFrame = readInt("--start-frame", *v, -1000000000, 1000000000);
     if (auto v = args.get("time")) o.time = readNumber("--time", *v, -1e6, 1e6);
@@ -177,7 +180,14 @@ RenderOptions readRenderOptions(const ParsedArgs& args) {
         c.frameOffset = readControl("--frame-offset", *v, PARAM_FRAME_OFFSET);
     if (auto v = args.get("frame-rate-override")) {
         c.frameRateOverride = true;
-        c.frameRate = readControl("--frame-rate-override", *v, PARAM_FRAME_RATE);
+        // A ratio ("24000/1001") is checked against the control's range as the number it stands for.
+        std::string rate = *v;
+        if (rate.find('/') != std::string::npos) {
+            char text[40];
+            std::snprintf(text, sizeof text, "%.17g", framesPerSecond(parseFrameRate("--frame-rate-override", rate)));
+            rate = text;
+        }
+        c.frameRate = readControl("--frame-rate-override", rate, PARAM_FRAME_RATE);
     }
     if (auto v = args.get("uv-scale"))
         std::tie(c.uvScaleX, c.uvScaleY) = readControlPair("--uv-scale", *v, PARAM_UV_SCALE_X, true);

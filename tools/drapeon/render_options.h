@@ -7,6 +7,7 @@
 
 #include "drapeon/image_io/image_limits.h"
 #include "drapeon/option_parser.h"
+#include "drapeon/sequence/comp_time.h"
 #include "drapeon/sequence/frame_chunk.h"
 #include "params/controls.h"
 
@@ -45,7 +46,7 @@ struct RenderOptions {
     std::optional<std::string> rewrapSource;  // image or sequence pattern
     std::optional<std::string> geometryPath;  // chooses the mesh by object path instead of index
     std::optional<std::string> frames;        // range text; default: every plate frame on disk
-    double fps = 24.0;
+    std::optional<Timebase> fps;              // --fps; else the archive's recorded rate, else 24
     std::optional<int> startFrame;        // plate frame placed at time 0 (default: lowest on disk)
     std::optional<double> time;           // seconds, for a single-image plate
     std::optional<BitDepth> bitDepth;     // default: the plate's

@@ -97,6 +97,10 @@ SceneSummary summarizeScene(const std::string& path) {
         const abc::Archive archive = abc::Archive::open(path);
         s.application = archive.metaData().get("_ai_Application");
         s.framesPerTimeUnit = archive.metaData().get("FramesPerTimeUnit");
+        s.source = readSourceApplication(archive.metaData());
+        char* end = nullptr;
+        const double fps = std::strtod(s.framesPerTimeUnit.c_str(), &end);
+        if (!s.framesPerTimeUnit.empty() && *end == '\0' && fps > 0.0 && fps <= 1000.0) s.recordedFps = fps;
 
         size_t walked = 0;
         walkObjects(archive.top(), 0, [&](const abc::Object& object, int&) {
@@ -134,8 +138,11 @@ SceneSummary summarizeScene(const std::string& path) {
     const int n = AlembicLoader_EnumerateGeometry(path.c_str(), entries.data(), kMaxMeshes);
     for (int i = 0; i < n; ++i) {
         const GeometryEntry& e = entries[static_cast<size_t>(i)];
-        s.meshes.push_back(
-            {i + 1, std::string(e.path, strnlen(e.path, sizeof e.path)), e.vertexCount, e.faceCount});
+        // The effect lists paths from the archive's top object ("ABC/a/b"); shown as Alembic's own
+        // object paths ("/a/b"), like the cameras.
+        std::string path(e.path, strnlen(e.path, sizeof e.path));
+        if (path.starts_with("ABC/")) path.erase(0, 3);
+        s.meshes.push_back({i + 1, path, e.vertexCount, e.faceCount});
     }
     return s;
 }
@@ -159,15 +166,32 @@ void checkSceneRenderable(const SceneSummary& scene) {
         throw CliError("scene " + scene.file + " has no camera (it has " + has() + ")");
 }
 
+namespace {
+
+// "1 /a/b, 2 /c/d": the meshes with the Geometry Index of each, for messages.
+std::string meshList(const SceneSummary& scene) {
+    std::string list;
+    for (const SceneMesh& m : scene.meshes)
+        list += (list.empty() ? "" : ", ") + std::to_string(m.index) + " " + printable(m.path);
+    return list;
+}
+
+}  // namespace
+
 int geometryIndexOfPath(const SceneSummary& scene, const std::string& path) {
     for (const SceneMesh& m : scene.meshes) {
-        // The effect lists paths under the archive's top object ("ABC/a/b"); "/a/b" names the same.
-        if (m.path == path || (!path.empty() && path[0] == '/' && m.path == "ABC" + path)) return m.index;
+        // "ABC/a/b", as the effect's own list writes it, names the same mesh as "/a/b".
+        if (m.path == path || "ABC" + m.path == path) return m.index;
     }
-    std::string list;
-    for (const SceneMesh& m : scene.meshes) list += (list.empty() ? "" : ", ") + printable(m.path);
     throw UsageError("--geometry: scene " + scene.file + " has no mesh \"" + printable(path) +
-                     "\" (its meshes: " + list + ")");
+                     "\" (its meshes: " + meshList(scene) + ")");
+}
+
+void checkGeometryIndex(const SceneSummary& scene, int index) {
+    if (index >= 0 && static_cast<size_t>(index) <= scene.meshes.size()) return;
+    throw UsageError("--geometry-index " + std::to_string(index) + ": scene " + scene.file + " has " +
+                     std::to_string(scene.meshes.size()) + (scene.meshes.size() == 1 ? " mesh" : " meshes") +
+                     " (0 = all combined, " + meshList(scene) + ")");
 }
 
 std::string formatSceneText(const SceneSummary& scene) {

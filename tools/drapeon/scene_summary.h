@@ -2,8 +2,11 @@
 // cameras, the application that wrote it and its time range.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
+
+#include "scene/alembic/archive_opening.h"
 
 namespace cli {
 
@@ -26,6 +29,8 @@ struct SceneSummary {
     std::vector<std::string> otherObjects;  // "/path (schema)" of objects that are neither
     std::string application;                // archive metadata "_ai_Application"; "" when absent
     std::string framesPerTimeUnit;          // archive metadata "FramesPerTimeUnit"; "" when absent
+    std::optional<double> recordedFps;      // that value, when it is a rate (above 0, at most 1000)
+    SourceApplication source;               // the application as the loaders read it
     bool hasTimeRange = false;
     double startTime = 0.0;  // seconds, over every mesh, transform and camera sample
     double endTime = 0.0;
@@ -40,6 +45,8 @@ void checkSceneRenderable(const SceneSummary& scene);
 
 // The Geometry Index of the mesh at `path`; throws UsageError listing the meshes when none matches.
 int geometryIndexOfPath(const SceneSummary& scene, const std::string& path);
+// Throws UsageError listing the meshes when `index` (0 = all combined) names none of them.
+void checkGeometryIndex(const SceneSummary& scene, int index);
 
 // Plain text and JSON forms for `drapeon info`.
 std::string formatSceneText(const SceneSummary& scene);

@@ -110,7 +110,7 @@ int runDemoCommand(const std::vector<std::string>& args) {
 
     RenderOptions base;
     base.scene = scene;
-    base.fps = size.fps;
+    base.fps = timebaseForFps(size.fps);
     base.frames = "1-" + std::to_string(size.frames);
     base.threads = threads;
     base.overwrite = overwrite;

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cctype>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -16,6 +17,8 @@
 #include "drapeon/effect_renderer.h"
 #include "drapeon/option_parser.h"
 #include "drapeon/scene_summary.h"
+#include "drapeon/sequence/archive_time.h"
+#include "drapeon/sequence/frame_range.h"
 #include "drapeon/sequence/interruption.h"
 #include "drapeon/sequence/render_execution.h"
 #include "drapeon/sequence/render_stats.h"
@@ -23,12 +26,46 @@
 
 namespace cli {
 
+namespace {
+
+// A warning when some frames read the archive before or after its animation, where the scene holds
+// still: usually a frame rate, first frame or Frame Offset that misses the animation.
+std::optional<std::string> framesOutsideAnimation(const RenderOptions& options, const RenderPlan& plan,
+                                                  const SceneSummary& scene) {
+    if (!scene.hasTimeRange) return std::nullopt;
+    std::vector<int> outside;
+    double first = 0.0, last = 0.0;
+    for (const FrameJob& job : plan.jobs) {
+        const double t = archiveSampleTime(options.controls, plan.timebase, job.compFrame, scene.source);
+        // The effect's time is single precision: allow for its rounding.
+        const double slack = 1e-4 + 1e-6 * std::fabs(t);
+        if (t >= scene.startTime - slack && t <= scene.endTime + slack) continue;
+        if (outside.empty()) first = last = t;
+        first = std::min(first, t);
+        last = std::max(last, t);
+        outside.push_back(job.frame);
+    }
+    if (outside.empty()) return std::nullopt;
+    std::sort(outside.begin(), outside.end());
+    const auto seconds = [](double t) {
+        char text[32];
+        std::snprintf(text, sizeof text, "%.4g s", t);
+        return std::string(text);
+    };
+    return "warning: plate frame" + std::string(outside.size() > 1 ? "s " : " ") + describeFrames(outside) +
+           " read the archive at " + (first == last ? seconds(first) : seconds(first) + " to " + seconds(last)) +
+           ", outside its animation (" + seconds(scene.startTime) + " to " + seconds(scene.endTime) +
+           "), where the scene holds still; check --fps, --start-frame and --frame-offset";
+}
+
+}  // namespace
+
 RenderPlan prepareRender(RenderOptions& options, RenderStats* stats) {
     const auto start = std::chrono::steady_clock::now();
     if (options.comp) {
         const CompDescription comp = readCompFile(*options.comp);
         if (stats) addSeconds(stats->scene, start);
-        options.fps = comp.fps;
+        options.fps = timebaseForFps(comp.fps);
         RenderPlan plan = planRender(options);
         if (plan.width != comp.width || plan.height != comp.height)
             throw CliError(*options.comp + ": the composition is " + std::to_string(comp.width) + " x " +
@@ -48,7 +85,19 @@ RenderPlan prepareRender(RenderOptions& options, RenderStats* stats) {
     checkSceneRenderable(scene);
     if (options.geometryPath)
         options.controls.geometryIndex = geometryIndexOfPath(scene, *options.geometryPath);
-    return planRender(options);
+    checkGeometryIndex(scene, options.controls.geometryIndex);
+    std::string rateNote;
+    if (!options.fps) {
+        options.fps = timebaseForFps(scene.recordedFps.value_or(kDefaultFramesPerSecond));
+        rateNote = describeFrameRate(*options.fps) +
+                   (scene.recordedFps ? ", the frame rate the archive records"
+                                      : ": the archive records no frame rate, so the default") +
+                   " (--fps to choose another)";
+    }
+    RenderPlan plan = planRender(options);
+    if (!rateNote.empty()) plan.notes.insert(plan.notes.begin(), rateNote);
+    if (std::optional<std::string> miss = framesOutsideAnimation(options, plan, scene)) plan.notes.push_back(*miss);
+    return plan;
 }
 
 namespace {
@@ -85,10 +134,15 @@ void renderShot(RenderOptions options, bool resumable) {
         return;
     }
 
+    if (!options.quiet)
+        for (const std::string& note : plan.notes) std::fprintf(stderr, "drapeon render: %s\n", note.c_str());
+    createOutputFolder(plan);
     std::unique_ptr<FrameRenderer> renderer = makeRenderer(options, plan, stats);
     const bool terminal = isatty(STDERR_FILENO) != 0;
-    ProgressMeter progress(options.quiet ? nullptr : stderr, terminal, static_cast<int>(plan.jobs.size()),
-                           "drapeon render");
+    const std::string label =
+        plan.frameFromName ? "drapeon render (plate frame " + std::to_string(*plan.frameFromName) + ")"
+                           : "drapeon render";
+    ProgressMeter progress(options.quiet ? nullptr : stderr, terminal, static_cast<int>(plan.jobs.size()), label);
     std::optional<InterruptionReport> report;
     if (resumable)
         report.emplace("drapeon render", static_cast<int>(plan.jobs.size()), terminal && !options.quiet);

@@ -133,8 +133,9 @@ std::unique_ptr<oiio::ImageOutput> createOutput(const std::string& path) {
 }
 }  // namespace
 
-void checkWritableFormat(const std::string& path) {
-    createOutput(path);
+OutputFormat checkWritableFormat(const std::string& path) {
+    const auto out = createOutput(path);
+    return {out->format_name(), out->supports("alpha") != 0};
 }
 
 void writeImage(const std::string& path, const hostsim::Image& image, const std::string& colourSpace) {
@@ -145,8 +146,10 @@ void writeImage(const std::string& path, const hostsim::Image& image, const std:
     // PNG has no float pixels; left to itself the writer would fall back to 8 bits, so keep 16.
     if (format == oiio::TypeDesc::FLOAT && std::string(out->format_name()) == "png")
         format = oiio::TypeDesc::UINT16;
-    oiio::ImageSpec spec(image.width(), image.height(), 4, format);
-    spec.alpha_channel = 3;
+    // Formats without alpha (JPEG, Radiance HDR, PNM) get colour only, rather than refusing the file.
+    const int channels = out->supports("alpha") ? 4 : 3;
+    oiio::ImageSpec spec(image.width(), image.height(), channels, format);
+    spec.alpha_channel = channels == 4 ? 3 : -1;
     const bool premultiply = isOpenExr(out->format_name());
     if (!premultiply) spec.attribute("oiio:UnassociatedAlpha", 1);
     if (!colourSpace.empty()) {
@@ -157,16 +160,16 @@ void writeImage(const std::string& path, const hostsim::Image& image, const std:
     CheckedImageOutput checked(*out);
     if (!out->open(path, spec)) throw CliError("cannot write image " + path + ": " + out->geterror());
 
-    std::vector<float> row(static_cast<size_t>(image.width()) * 4);
+    std::vector<float> row(static_cast<size_t>(image.width()) * static_cast<size_t>(channels));
     for (int y = 0; y < image.height(); ++y) {
         for (int x = 0; x < image.width(); ++x) {
             hostsim::Color v = image.pixel(x, y);
             if (premultiply) v = {v.alpha, v.red * v.alpha, v.green * v.alpha, v.blue * v.alpha};
-            float* p = row.data() + static_cast<size_t>(x) * 4;
+            float* p = row.data() + static_cast<size_t>(x) * static_cast<size_t>(channels);
             p[0] = v.red;
             p[1] = v.green;
             p[2] = v.blue;
-            p[3] = v.alpha;
+            if (channels == 4) p[3] = v.alpha;
         }
         if (!out->write_scanline(y, 0, oiio::TypeDesc::FLOAT, row.data()))
             throw CliError("cannot write image " + path + ": " + out->geterror());

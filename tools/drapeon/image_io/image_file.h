@@ -27,13 +27,19 @@ ImageFileInfo probeImage(const std::string& path);
 // image is opaque. Throws CliError naming the file when it is missing, unreadable or too large.
 hostsim::Image readImage(const std::string& path, std::optional<BitDepth> depth = std::nullopt);
 
-// Writes RGBA at the image's depth (8 or 16-bit integer, 32-bit float), or the nearest the format
+// Writes RGBA (RGB where the format has no alpha) at the image's depth (8 or 16-bit integer, 32-bit float), or the nearest the format
 // offers (32-bit to PNG: 16-bit), with `colourSpace` (when not empty) as the file's oiio:ColorSpace.
 // Writes `path` directly: callers wanting all-or-nothing files use AtomicFile. Throws CliError
 // naming the file.
 void writeImage(const std::string& path, const hostsim::Image& image, const std::string& colourSpace = "");
 
+// The format a file name's extension chooses, as far as writing needs to know.
+struct OutputFormat {
+    std::string name;        // OpenImageIO's name: "openexr", "png", "jpeg", ...
+    bool keepsAlpha = true;  // false where the format stores no alpha channel (JPEG)
+};
+
 // Throws CliError when no image format is known for the file name's extension.
-void checkWritableFormat(const std::string& path);
+OutputFormat checkWritableFormat(const std::string& path);
 
 }  // namespace cli

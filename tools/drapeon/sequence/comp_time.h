@@ -4,8 +4,12 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 namespace cli {
+
+// The rate a shot is placed at when neither the user nor the archive gives one.
+inline constexpr double kDefaultFramesPerSecond = 24.0;
 
 struct Timebase {
     int32_t scale = 24000;  // units per second
@@ -15,6 +19,14 @@ struct Timebase {
 // A time base that holds `fps` exactly where it can (whole rates, and the 1000/1001 broadcast rates).
 // Throws UsageError for fps outside (0, 1000].
 Timebase timebaseForFps(double fps);
+
+// A rate as the user writes it: a number ("25", "23.976") or a ratio of whole numbers ("24000/1001",
+// held exactly). Throws UsageError naming `option` for anything else or a rate outside (0, 1000].
+Timebase parseFrameRate(const std::string& option, const std::string& text);
+
+// Frames per second of a time base, and how to say it: "24 fps", "23.976 fps (24000/1001)".
+double framesPerSecond(const Timebase& base);
+std::string describeFrameRate(const Timebase& base);
 
 // Composition frame that shows plate frame `frame` when the plate's frame `startFrame` sits at time 0.
 // Throws CliError when its time does not fit the host's 32-bit time values.

@@ -1,6 +1,7 @@
 #include "drapeon/sequence/render_plan.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <set>
 #include <system_error>
@@ -44,6 +45,8 @@ struct PlateFrames {
     std::vector<int> frames;
     int startFrame = 1;
     bool stillTime = false;  // a single image rendered once at --time
+    bool numbered = false;     // a single image named as a frame of a sequence ...
+    std::string sequenceText;  // ... of this one
 };
 
 PlateFrames choosePlateFrames(const RenderOptions& o, const SequencePattern& plate) {
@@ -65,7 +68,19 @@ PlateFrames choosePlateFrames(const RenderOptions& o, const SequencePattern& pla
         }
         return pf;
     }
-    // A single image is a still: held over every frame asked for, or shown once at --time.
+    // A single image named as a frame of a sequence ("plate.0004.png") is that frame, placed as the
+    // whole sequence would place it: its first frame on disk (or --start-frame) at time 0.
+    if (!o.frames && !o.time) {
+        if (const std::optional<NumberedImage> numbered = numberedImage(plate)) {
+            const std::vector<int> onDisk = findFramesOnDisk(numbered->sequence);
+            pf.frames = {numbered->frame};
+            pf.startFrame = o.startFrame.value_or(onDisk.empty() ? numbered->frame : onDisk.front());
+            pf.numbered = true;
+            pf.sequenceText = numbered->sequence.text;
+            return pf;
+        }
+    }
+    // Any other single image is a still: held over every frame asked for, or shown once at --time.
     if (o.frames) {
         if (o.time) throw UsageError("give --time or --frames for a single-image plate, not both");
         pf.frames = parseFrameRange(*o.frames);
@@ -82,11 +97,12 @@ PlateFrames choosePlateFrames(const RenderOptions& o, const SequencePattern& pla
 
 RenderPlan planRender(const RenderOptions& o) {
     RenderPlan plan;
-    plan.timebase = timebaseForFps(o.fps);
+    plan.timebase = o.fps.value_or(timebaseForFps(kDefaultFramesPerSecond));
     const SequencePattern plate = parseSequencePattern(o.plate);
     const SequencePattern out = parseSequencePattern(o.out);
     const PlateFrames pf = choosePlateFrames(o, plate);
     plan.startFrame = pf.startFrame;
+    if (pf.numbered) plan.frameFromName = pf.frames.front();
 
     for (int f : pf.frames) {
         FrameJob job;
@@ -96,6 +112,18 @@ RenderPlan planRender(const RenderOptions& o) {
                                      : compFrameOfPlateFrame(plan.timebase, f, pf.startFrame);
         job.outPath = framePath(out, f);
         plan.jobs.push_back(job);
+    }
+
+    if (pf.numbered) {
+        const double seconds =
+            plan.jobs.front().compFrame * static_cast<double>(plan.timebase.step) / plan.timebase.scale;
+        char placed[64];
+        std::snprintf(placed, sizeof placed, " at time 0, it renders at %g s", seconds);
+        const std::string first = o.startFrame ? "--start-frame " + std::to_string(pf.startFrame)
+                                               : "frame " + std::to_string(pf.startFrame) + ", the first of " +
+                                                     pf.sequenceText + " on disk,";
+        plan.notes.push_back(plate.text + " is plate frame " + std::to_string(pf.frames.front()) + ": with " +
+                             first + placed + " (--time holds it as a still instead)");
     }
 
     // The Rewrap Source is placed like the plate: its lowest frame on disk at time 0.
@@ -157,7 +185,7 @@ RenderPlan planRender(const RenderOptions& o) {
         if (plan.jobs.empty()) return plan;
     }
 
-    // Outputs: one name per frame, in an existing folder, in a format we can write, never an input,
+    // Outputs: one name per frame, in a folder that exists or can be made, in a format we can write, never an input,
     // and not replacing anything without --overwrite.
     std::vector<int> existing;
     for (const FrameJob& job : plan.jobs) {
@@ -169,11 +197,23 @@ RenderPlan planRender(const RenderOptions& o) {
             existing.push_back(job.frame);
         }
     }
+    // A missing output folder is made when rendering starts; here only what would stop that.
     const fs::path folder = fs::path(plan.jobs.front().outPath).parent_path();
     std::error_code ec;
-    if (!folder.empty() && !fs::is_directory(folder, ec))
-        throw CliError("output folder " + folder.string() + " does not exist");
-    checkWritableFormat(plan.jobs.front().outPath);
+    for (fs::path above = folder; !above.empty(); above = above.parent_path()) {
+        if (fs::exists(above, ec)) {
+            if (!fs::is_directory(above, ec))
+                throw CliError("output folder " + folder.string() + " cannot be made: " + above.string() +
+                               " is a file");
+            break;
+        }
+        if (above == above.parent_path()) break;
+    }
+    const OutputFormat format = checkWritableFormat(plan.jobs.front().outPath);
+    if (!format.keepsAlpha)
+        plan.notes.push_back("warning: " + fs::path(plan.jobs.front().outPath).extension().string() +
+                             " files hold no alpha, so transparent pixels (unseen texels, everything off "
+                             "the mesh) are written black; write .exr, .png or .tif to keep alpha");
     if (o.skipExisting) {
         std::sort(existing.begin(), existing.end());
         plan.skipped = existing;
@@ -189,6 +229,20 @@ RenderPlan planRender(const RenderOptions& o) {
         throw CliError("output " + what + " (use --overwrite to replace)");
     }
     return plan;
+}
+
+void createOutputFolder(const RenderPlan& plan) {
+    if (plan.jobs.empty()) return;
+    const fs::path folder = fs::path(plan.jobs.front().outPath).parent_path();
+    std::error_code ec;
+    if (folder.empty() || fs::is_directory(folder, ec)) return;
+    fs::create_directories(folder, ec);
+    // Another task of the same shot may have made it meanwhile: only a folder that is still
+    // missing is an error.
+    std::error_code again;
+    if (!fs::is_directory(folder, again))
+        throw CliError("cannot make the output folder " + folder.string() + ": " +
+                       (ec ? ec.message() : std::string("it is not a folder")));
 }
 
 }  // namespace cli

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -26,15 +27,22 @@ struct RenderPlan {
     BitDepth depth = BitDepth::k8;
     Timebase timebase;
     int startFrame = 1;  // the plate frame at composition time 0
+    std::optional<int> frameFromName;  // a single plate image named as this frame of a sequence
     std::vector<FrameJob> jobs;
     int framesInShot = 0;      // the frames asked for, before --chunk and --skip-existing
     std::vector<int> skipped;  // frames left out by --skip-existing: their outputs exist
+    // What the user should know before the frames render ("warning: ..." for what may be a mistake),
+    // one line each, without the tool's prefix.
+    std::vector<std::string> notes;
 };
 
 // Finds the plate and Rewrap Source frames on disk, places them in time, names the outputs, and
 // checks everything a render needs from the files: frames present, plate sizes equal, outputs
-// writable and not in the way. --chunk keeps the jobs of one part of the frames; --skip-existing
+// writable (its folder made when rendering starts) and not in the way. --chunk keeps the jobs of one part of the frames; --skip-existing
 // then drops those whose output exists. Throws CliError / UsageError naming the problem and the file.
 RenderPlan planRender(const RenderOptions& options);
+
+// Makes the output folder, and any missing folders above it. Throws CliError naming it.
+void createOutputFolder(const RenderPlan& plan);
 
 }  // namespace cli

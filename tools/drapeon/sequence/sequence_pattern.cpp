@@ -85,6 +85,27 @@ std::string framePath(const SequencePattern& pattern, int frame) {
     return pattern.prefix + (frame < 0 ? "-" : "") + digits + pattern.suffix;
 }
 
+std::optional<NumberedImage> numberedImage(const SequencePattern& single) {
+    if (single.isSequence) return std::nullopt;
+    const std::string& path = single.prefix;
+    const size_t nameStart = path.find_last_of('/') == std::string::npos ? 0 : path.find_last_of('/') + 1;
+    const size_t dot = path.find_last_of('.');
+    if (dot == std::string::npos || dot <= nameStart) return std::nullopt;
+    size_t first = dot;
+    while (first > nameStart && path[first - 1] >= '0' && path[first - 1] <= '9') --first;
+    const size_t digits = dot - first;
+    if (digits == 0 || digits > 9 || first == nameStart || (path[first - 1] != '.' && path[first - 1] != '_'))
+        return std::nullopt;
+    NumberedImage image;
+    image.sequence.prefix = path.substr(0, first);
+    image.sequence.suffix = path.substr(dot);
+    image.sequence.padding = static_cast<int>(digits);
+    image.sequence.text = path.substr(0, first) + std::string(digits, '#') + path.substr(dot);
+    image.sequence.isSequence = true;
+    std::from_chars(path.data() + first, path.data() + dot, image.frame);
+    return image;
+}
+
 std::optional<int> matchFrame(const SequencePattern& pattern, const std::string& fileName) {
     if (!pattern.isSequence) return std::nullopt;
     std::string prefix = fs::path(pattern.prefix).filename().string();

@@ -28,6 +28,14 @@ std::string framePath(const SequencePattern& pattern, int frame);
 // numbers. Reads only the pattern's folder; throws CliError when that folder cannot be read.
 std::vector<int> findFramesOnDisk(const SequencePattern& pattern);
 
+// A single image named as one frame of a sequence: "shot/plate.0004.png" is frame 4 of
+// "shot/plate.####.png" ("_" before the digits works too; the digits' count is the padding).
+struct NumberedImage {
+    SequencePattern sequence;
+    int frame = 0;
+};
+std::optional<NumberedImage> numberedImage(const SequencePattern& single);
+
 // The frame number a file name stands for under the pattern, if it matches.
 std::optional<int> matchFrame(const SequencePattern& pattern, const std::string& fileName);
 
