@@ -346,22 +346,22 @@ TEST(EffectRender, SmartRenderRemembersTheKindOf3DSourceInTheSequenceRecord) {
     EXPECT_EQ(cachedInputType(), 0);  // None
 }
 
-TEST(EffectRender, SmartRenderLeavesItsTraceInTheTemporaryFolder) {
+TEST(EffectRender, SmartRenderLeavesItsTraceWhereTheUserAsks) {
     const std::filesystem::path dir =
         std::filesystem::temp_directory_path() / ("drapeon_trace_" + std::to_string(::getpid()));
     std::filesystem::create_directories(dir);
-    const char* previous = std::getenv("TMPDIR");
+    const char* previous = std::getenv("DRAPEON_TRACE_FILE");
     const std::string saved = previous ? previous : "";
-    ::setenv("TMPDIR", dir.c_str(), 1);
+    ::setenv("DRAPEON_TRACE_FILE", (dir / "trace.txt").c_str(), 1);
     {
         EffectComposition shot(DRAPEON_EFFECT_LIBRARY);
         shot.render(0);
     }
     if (previous)
-        ::setenv("TMPDIR", saved.c_str(), 1);
+        ::setenv("DRAPEON_TRACE_FILE", saved.c_str(), 1);
     else
-        ::unsetenv("TMPDIR");
-    std::ifstream in(dir / "drapeon_vulkan_crash_trace.txt");
+        ::unsetenv("DRAPEON_TRACE_FILE");
+    std::ifstream in(dir / "trace.txt");
     std::stringstream text;
     text << in.rdbuf();
     EXPECT_NE(text.str().find("][SR] SmartRender ENTRY\n"), std::string::npos) << text.str();

@@ -4,8 +4,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 
 #include "platform/private_append.h"
@@ -63,10 +65,102 @@ TEST(TraceLog, TimeStampWrapsEveryHundredSeconds) {
     EXPECT_LT(stamp, 100000);
 }
 
-TEST(TraceLog, FileLivesInTheTemporaryFolder) {
-    const std::filesystem::path path = traceFilePath();
-    EXPECT_EQ(path.filename(), "drapeon_vulkan_crash_trace.txt");
-    EXPECT_EQ(path.parent_path(), std::filesystem::path(platform::temporaryDirectory()));
+// Sets DRAPEON_TRACE_FILE (or clears it, for nullptr) for one test.
+struct TraceFileChosen {
+    explicit TraceFileChosen(const char* value) {
+        if (const char* was = std::getenv(kTraceFileVariable)) previous = was;
+        if (value)
+            ::setenv(kTraceFileVariable, value, 1);
+        else
+            ::unsetenv(kTraceFileVariable);
+    }
+    ~TraceFileChosen() {
+        if (previous)
+            ::setenv(kTraceFileVariable, previous->c_str(), 1);
+        else
+            ::unsetenv(kTraceFileVariable);
+    }
+    std::optional<std::string> previous;
+};
+
+TEST(TraceLog, WrittenOnlyWhereTheUserAsks) {
+    ScratchDir dir;
+    const std::string file = (dir.path / "my.trace").string();
+    struct Case {
+        const char* value;
+        std::string path;
+    } cases[] = {
+        {nullptr, ""},
+        {"", ""},
+        {file.c_str(), file},
+        {dir.path.c_str(), (dir.path / "drapeon_vulkan_crash_trace.txt").string()},
+    };
+    for (const Case& c : cases) {
+        TraceFileChosen chosen(c.value);
+        EXPECT_EQ(traceFilePath(), c.path) << (c.value ? c.value : "(unset)");
+    }
+
+    // Unset, a line goes nowhere: not even the temporary folder gets a file.
+    const char* tmp = std::getenv("TMPDIR");
+    const std::optional<std::string> savedTmp = tmp ? std::optional<std::string>(tmp) : std::nullopt;
+    ::setenv("TMPDIR", dir.path.c_str(), 1);
+    {
+        TraceFileChosen off(nullptr);
+        traceSmartRender("SmartRender ENTRY");
+        traceGpu("Initialize");
+    }
+    if (savedTmp)
+        ::setenv("TMPDIR", savedTmp->c_str(), 1);
+    else
+        ::unsetenv("TMPDIR");
+    EXPECT_TRUE(std::filesystem::is_empty(dir.path));
+
+    TraceFileChosen on(file.c_str());
+    traceSmartRender("SmartRender ENTRY");
+    EXPECT_NE(readAll(file).find("][SR] SmartRender ENTRY\n"), std::string::npos) << readAll(file);
+}
+
+TEST(TraceLog, AFullFileIsMovedAsideAndTheNewestLinesKept) {
+    ScratchDir dir;
+    const auto file = dir.path / "trace.txt";
+    TraceFileChosen chosen(file.c_str());
+    const std::string full(kTraceFileCap, 'x');
+    ASSERT_TRUE(platform::appendToPrivateFile(file.string(), full));
+    traceGpu("after the cap");
+    EXPECT_EQ(readAll(file.string() + ".1"), full);
+    EXPECT_NE(readAll(file).find("] after the cap\n"), std::string::npos);
+    EXPECT_LT(std::filesystem::file_size(file), 100u);
+    // Once more: the older file is replaced, never a third one made.
+    const uintmax_t firstLine = std::filesystem::file_size(file);
+    ASSERT_TRUE(platform::appendToPrivateFile(file.string(), full));
+    traceGpu("later still");
+    EXPECT_EQ(std::filesystem::file_size(file.string() + ".1"), firstLine + kTraceFileCap);
+    EXPECT_NE(readAll(file).find("] later still\n"), std::string::npos);
+    size_t files = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(dir.path)) ++files;
+    EXPECT_EQ(files, 2u);
+}
+
+TEST(PrivateAppend, MakesRoomOnlyInItsOwnRegularFile) {
+    ScratchDir dir;
+    const std::string file = (dir.path / "t.txt").string();
+    EXPECT_TRUE(platform::makeRoomInPrivateFile(file, 8));  // nothing there yet
+    ASSERT_TRUE(platform::appendToPrivateFile(file, "1234567"));
+    EXPECT_TRUE(platform::makeRoomInPrivateFile(file, 8));
+    EXPECT_TRUE(std::filesystem::exists(file));
+    ASSERT_TRUE(platform::appendToPrivateFile(file, "8"));
+    EXPECT_TRUE(platform::makeRoomInPrivateFile(file, 8));
+    EXPECT_FALSE(std::filesystem::exists(file));
+    EXPECT_EQ(readAll(file + ".1"), "12345678");
+
+    // A link is neither moved nor followed: the line is dropped and the target left alone.
+    const auto target = dir.path / "big.txt";
+    std::ofstream(target) << "0123456789";
+    const auto link = dir.path / "link.txt";
+    std::filesystem::create_symlink(target, link);
+    EXPECT_FALSE(platform::makeRoomInPrivateFile(link.string(), 8));
+    EXPECT_TRUE(std::filesystem::is_symlink(link));
+    EXPECT_FALSE(std::filesystem::exists(link.string() + ".1"));
 }
 
 TEST(PrivateAppend, CreatesAFileOnlyItsOwnerCanReadAndAppendsLines) {

@@ -1,6 +1,7 @@
 #include "platform/private_append.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 
@@ -24,6 +25,15 @@ bool appendToPrivateFile(const std::string& path, std::string_view text) {
     const BOOL ok = WriteFile(file, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
     CloseHandle(file);
     return ok && written == text.size();
+}
+
+bool makeRoomInPrivateFile(const std::string& path, uint64_t maxBytes) {
+    WIN32_FILE_ATTRIBUTE_DATA info{};
+    if (!GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &info)) return true;  // no file yet
+    if (info.dwFileAttributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY)) return false;
+    const uint64_t size = (static_cast<uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
+    if (size < maxBytes) return true;
+    return MoveFileExA(path.c_str(), (path + ".1").c_str(), MOVEFILE_REPLACE_EXISTING) != 0;
 }
 
 std::string temporaryDirectory() {
@@ -50,6 +60,15 @@ bool appendToPrivateFile(const std::string& path, std::string_view text) {
     }
     ::close(fd);
     return ok;
+}
+
+bool makeRoomInPrivateFile(const std::string& path, uint64_t maxBytes) {
+    struct stat info {};
+    if (::lstat(path.c_str(), &info) != 0) return errno == ENOENT;
+    if (!S_ISREG(info.st_mode) || info.st_uid != ::geteuid()) return false;
+    if (static_cast<uint64_t>(info.st_size) < maxBytes) return true;
+    // rename() replaces the name ".1" itself, never what a link there points to.
+    return ::rename(path.c_str(), (path + ".1").c_str()) == 0;
 }
 
 std::string temporaryDirectory() {

@@ -1,18 +1,26 @@
 #include "render/trace_log.h"
 
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <mutex>
+#include <system_error>
 
 #include "platform/clock_and_thread.h"
 #include "platform/private_append.h"
 
 std::string traceFilePath() {
+    const char* chosen = std::getenv(kTraceFileVariable);
+    if (!chosen || !*chosen) return {};
+    std::string path = chosen;
+    std::error_code error;
+    if (!std::filesystem::is_directory(path, error)) return path;
 #if defined(_WIN32)
     const char separator = '\\';
 #else
     const char separator = '/';
 #endif
-    std::string path = platform::temporaryDirectory();
-    if (!path.empty() && path.back() != separator) path += separator;
+    if (path.back() != separator) path += separator;
     return path + kTraceFileName;
 }
 
@@ -54,12 +62,24 @@ std::string formatGpuTraceLine(int64_t timeStamp, unsigned long threadId, std::s
     return formatLine("[%05lld][tid:%lu] %.*s\n", timeStamp, threadId, message);
 }
 
+namespace {
+
+void appendTraceLine(const std::string& line) {
+    const std::string path = traceFilePath();
+    if (path.empty()) return;
+    // Moving a full file aside and appending are one step for the threads of this process, so that
+    // two threads never both move it (the second would throw away the first one's fresh file).
+    static std::mutex rotation;
+    const std::lock_guard lock(rotation);
+    if (platform::makeRoomInPrivateFile(path, kTraceFileCap)) platform::appendToPrivateFile(path, line);
+}
+
+}  // namespace
+
 void traceSmartRender(std::string_view message) {
-    platform::appendToPrivateFile(traceFilePath(),
-                                  formatSmartRenderTraceLine(traceTimeStamp(), CurrentThreadId(), message));
+    appendTraceLine(formatSmartRenderTraceLine(traceTimeStamp(), CurrentThreadId(), message));
 }
 
 void traceGpu(std::string_view message) {
-    platform::appendToPrivateFile(traceFilePath(),
-                                  formatGpuTraceLine(traceTimeStamp(), CurrentThreadId(), message));
+    appendTraceLine(formatGpuTraceLine(traceTimeStamp(), CurrentThreadId(), message));
 }

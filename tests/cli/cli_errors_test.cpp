@@ -136,7 +136,7 @@ TEST_F(ToolErrors, InfoListsWhatTheEffectSees) {
     const clitest::ToolRun json = runTool({"info", "--json", dir / "camera_only.abc"});
     ASSERT_EQ(json.exitCode, 0) << json.err;
     EXPECT_NE(json.out.find("\"meshes\": []"), std::string::npos) << json.out;
-    EXPECT_NE(json.out.find("{\"path\": \"/camera/cameraShape\", \"samples\": 1}"), std::string::npos)
+    EXPECT_NE(json.out.find("{\"path\": \"/camera/cameraShape\", \"samples\": 3, \"focal_length_mm\": 35,"), std::string::npos)
         << json.out;
 }
 

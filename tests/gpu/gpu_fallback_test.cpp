@@ -2,6 +2,10 @@
 // Either way every frame renders on the CPU with the CPU's pixels.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -22,6 +26,20 @@ using testing_support::sameBytes;
 void setDevice(EffectComposition& shot, int device) {
     shot.effect->setValue(InternalToHostParamIndex(PARAM_RENDER_DEVICE), device);
 }
+
+// The trace is written only to a file the user names: name one for the test's duration.
+struct TraceFileForThisTest {
+    TraceFileForThisTest() {
+        const std::string path = (std::filesystem::temp_directory_path() /
+                                  ("drapeon_gpu_trace_" + std::to_string(::getpid()) + ".txt"))
+                                     .string();
+        ::setenv(kTraceFileVariable, path.c_str(), 1);
+    }
+    ~TraceFileForThisTest() {
+        std::filesystem::remove(traceFilePath());
+        ::unsetenv(kTraceFileVariable);
+    }
+};
 
 std::string traceAfter(std::streamoff offset) {
     std::ifstream in(traceFilePath());
@@ -45,6 +63,7 @@ std::streamoff traceSize() {
 }
 
 TEST_F(GpuTest, AfterADeviceLossEveryFrameRendersOnTheCpuAndNothingIsDestroyed) {
+    const TraceFileForThisTest traceFile;
     EffectComposition shot(&effect::EffectMain);
     ASSERT_NE(g_vulkanHybridRenderer, nullptr);
     shot.setMode(MODE_UNWRAP);
@@ -80,6 +99,7 @@ TEST_F(GpuTest, AfterADeviceLossEveryFrameRendersOnTheCpuAndNothingIsDestroyed) 
 }
 
 TEST(GpuWithoutLoader, NoRendererNoTraceLineAndTheFrameRendersOnTheCpu) {
+    const TraceFileForThisTest traceFile;
     const std::streamoff traceStart = traceSize();
     SetVulkanLoaderProbeForTesting([] { return false; });
     {

@@ -1,10 +1,12 @@
 #include "drapeon/scene_summary.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <map>
 #include <sstream>
 #include <system_error>
 #include <vector>
@@ -14,6 +16,7 @@
 #include "abc/poly_mesh.h"
 #include "abc/xform.h"
 #include "drapeon/cli_error.h"
+#include "drapeon/sequence/archive_time.h"
 #include "scene/alembic/geometry_enumeration.h"
 #include "scene/alembic/object_walk.h"
 
@@ -84,11 +87,17 @@ std::string number(double v) {
     return s.str();
 }
 
+// JSON has no NaN or infinity; a damaged file's values become null.
+std::string jsonNumber(double v) {
+    return std::isfinite(v) ? number(v) : "null";
+}
+
 }  // namespace
 
 SceneSummary summarizeScene(const std::string& path) {
     SceneSummary s;
     s.file = path;
+    std::map<std::string, bool> meshHasUVs;
     std::error_code ec;
     if (!std::filesystem::exists(path, ec)) throw CliError("scene " + path + " does not exist");
     if (std::filesystem::is_directory(path, ec))
@@ -103,19 +112,32 @@ SceneSummary summarizeScene(const std::string& path) {
         if (!s.framesPerTimeUnit.empty() && *end == '\0' && fps > 0.0 && fps <= 1000.0) s.recordedFps = fps;
 
         size_t walked = 0;
-        walkObjects(archive.top(), 0, [&](const abc::Object& object, int&) {
+        // The state handed down: the most samples of any transform above the object, so that a
+        // camera moved by an animated transform counts as animated.
+        walkObjects(archive.top(), size_t{0}, [&](const abc::Object& object, size_t& samplesAbove) {
             if (++walked > kMaxObjectsWalked) return WalkStep::Stop;
             if (object.fullName() != "/") {
                 try {
                     if (object.isCamera()) {
                         const abc::Camera camera(object);
-                        s.cameras.push_back({object.fullName(), camera.numSamples()});
+                        SceneCamera listed;
+                        listed.path = object.fullName();
+                        listed.samples = std::max(camera.numSamples(), samplesAbove);
+                        listed.lensAnimated = camera.numSamples() > 1;
+                        try {
+                            if (camera.numSamples() > 0) listed.lens = camera.read(abc::SampleSelector::atIndex(0));
+                        } catch (const abc::Error&) {
+                            // Listed with the default lens; the effect falls back the same way.
+                        }
+                        s.cameras.push_back(listed);
                         widenTimeRange(s, camera.timeSampling(), camera.numSamples());
                     } else if (object.isPolyMesh()) {
                         const abc::PolyMesh mesh(object);
+                        meshHasUVs[object.fullName()] = mesh.uvs().has_value();
                         widenTimeRange(s, mesh.timeSampling(), mesh.numSamples());
                     } else if (object.isXform()) {
                         const abc::Xform xform(object);
+                        samplesAbove = std::max(samplesAbove, xform.numSamples());
                         widenTimeRange(s, xform.timeSampling(), xform.numSamples());
                     } else if (s.otherObjects.size() < kMaxOtherListed) {
                         const std::string schema = object.schema();
@@ -142,7 +164,8 @@ SceneSummary summarizeScene(const std::string& path) {
         // object paths ("/a/b"), like the cameras.
         std::string path(e.path, strnlen(e.path, sizeof e.path));
         if (path.starts_with("ABC/")) path.erase(0, 3);
-        s.meshes.push_back({i + 1, path, e.vertexCount, e.faceCount});
+        const auto uvs = meshHasUVs.find(path);
+        s.meshes.push_back({i + 1, path, e.vertexCount, e.faceCount, uvs != meshHasUVs.end() && uvs->second});
     }
     return s;
 }
@@ -194,33 +217,46 @@ void checkGeometryIndex(const SceneSummary& scene, int index) {
                      " (0 = all combined, " + meshList(scene) + ")");
 }
 
+namespace {
+
+// The rate plate frames are counted at when nothing else says: the archive's, else the default.
+double summaryFps(const SceneSummary& scene) {
+    return scene.recordedFps.value_or(24.0);
+}
+
+}  // namespace
+
 std::string formatSceneText(const SceneSummary& scene) {
     std::ostringstream o;
     o << scene.file << "\n";
     o << "  written by: " << (scene.application.empty() ? "(not recorded)" : printable(scene.application))
       << "\n";
-    if (!scene.framesPerTimeUnit.empty())
-        o << "  frames per second: " << printable(scene.framesPerTimeUnit) << "\n";
+    o << "  frames per second: "
+      << (scene.recordedFps ? number(*scene.recordedFps) : "(not recorded; renders use 24 unless --fps)") << "\n";
     if (scene.hasTimeRange) {
-        o << "  time range: " << number(scene.startTime) << " s to " << number(scene.endTime) << " s";
-        // In the archive's own frames too, when it says its rate: what --frames and Frame Offset count.
-        char* end = nullptr;
-        const double fps = std::strtod(scene.framesPerTimeUnit.c_str(), &end);
-        if (end != scene.framesPerTimeUnit.c_str() && fps > 0 && fps <= 1000)
-            o << " (frames " << number(scene.startTime * fps) << " to " << number(scene.endTime * fps)
-              << " at " << number(fps) << " fps)";
-        o << "\n";
-    } else
+        const double fps = summaryFps(scene);
+        o << "  time range: " << number(scene.startTime) << " s to " << number(scene.endTime) << " s"
+          << " (plate frames " << number(plateFrameOfArchiveTime(scene.startTime, fps, scene.source, 1)) << " to "
+          << number(plateFrameOfArchiveTime(scene.endTime, fps, scene.source, 1)) << " at " << number(fps)
+          << " fps, for a plate numbered from 1)\n";
+    } else {
         o << "  time range: none (nothing is animated)\n";
+    }
     o << "  meshes (--geometry-index N; 0 = all combined):\n";
     if (scene.meshes.empty()) o << "    (none)\n";
     for (const SceneMesh& m : scene.meshes)
         o << "    " << m.index << "  " << printable(m.path) << "  " << m.vertexCount << " vertices, "
-          << m.faceCount << " faces\n";
+          << m.faceCount << " faces, " << (m.hasUVs ? "UVs" : "no UVs") << "\n";
     o << "  cameras:\n";
     if (scene.cameras.empty()) o << "    (none)\n";
-    for (const SceneCamera& c : scene.cameras)
-        o << "    " << printable(c.path) << "  " << plural(c.samples, "sample") << "\n";
+    for (const SceneCamera& c : scene.cameras) {
+        const abc::CameraSample& l = c.lens;
+        o << "    " << printable(c.path) << "  " << plural(c.samples, "sample") << (c.samples > 1 ? " (animated)" : "")
+          << "\n      focal length " << number(l.focalLength) << " mm, aperture " << number(l.horizontalAperture)
+          << " x " << number(l.verticalAperture) << " cm, film offset " << number(l.horizontalFilmOffset) << ", "
+          << number(l.verticalFilmOffset) << " cm" << (c.lensAnimated ? " (first sample; the lens is animated)" : "")
+          << "\n";
+    }
     if (!scene.otherObjects.empty()) {
         o << "  other objects:\n";
         for (const std::string& x : scene.otherObjects) o << "    " << printable(x) << "\n";
@@ -233,21 +269,31 @@ std::string formatSceneJson(const SceneSummary& scene) {
     o << "{\n  \"file\": " << jsonString(scene.file) << ",\n";
     o << "  \"application\": " << jsonString(scene.application) << ",\n";
     o << "  \"frames_per_time_unit\": " << jsonString(scene.framesPerTimeUnit) << ",\n";
-    if (scene.hasTimeRange)
-        o << "  \"time_range\": [" << number(scene.startTime) << ", " << number(scene.endTime) << "],\n";
-    else
-        o << "  \"time_range\": null,\n";
+    o << "  \"fps\": " << (scene.recordedFps ? jsonNumber(*scene.recordedFps) : "null") << ",\n";
+    if (scene.hasTimeRange) {
+        const double fps = summaryFps(scene);
+        o << "  \"time_range\": [" << jsonNumber(scene.startTime) << ", " << jsonNumber(scene.endTime) << "],\n";
+        o << "  \"plate_frames\": [" << jsonNumber(plateFrameOfArchiveTime(scene.startTime, fps, scene.source, 1))
+          << ", " << jsonNumber(plateFrameOfArchiveTime(scene.endTime, fps, scene.source, 1)) << "],\n";
+    } else {
+        o << "  \"time_range\": null,\n  \"plate_frames\": null,\n";
+    }
     o << "  \"meshes\": [";
     for (size_t i = 0; i < scene.meshes.size(); ++i) {
         const SceneMesh& m = scene.meshes[i];
         o << (i ? ",\n" : "\n") << "    {\"index\": " << m.index << ", \"path\": " << jsonString(m.path)
-          << ", \"vertices\": " << m.vertexCount << ", \"faces\": " << m.faceCount << "}";
+          << ", \"vertices\": " << m.vertexCount << ", \"faces\": " << m.faceCount
+          << ", \"uvs\": " << (m.hasUVs ? "true" : "false") << "}";
     }
     o << (scene.meshes.empty() ? "" : "\n  ") << "],\n  \"cameras\": [";
     for (size_t i = 0; i < scene.cameras.size(); ++i) {
         const SceneCamera& c = scene.cameras[i];
+        const abc::CameraSample& l = c.lens;
         o << (i ? ",\n" : "\n") << "    {\"path\": " << jsonString(c.path) << ", \"samples\": " << c.samples
-          << "}";
+          << ", \"focal_length_mm\": " << jsonNumber(l.focalLength) << ", \"aperture_cm\": ["
+          << jsonNumber(l.horizontalAperture) << ", " << jsonNumber(l.verticalAperture) << "], \"film_offset_cm\": ["
+          << jsonNumber(l.horizontalFilmOffset) << ", " << jsonNumber(l.verticalFilmOffset)
+          << "], \"lens_animated\": " << (c.lensAnimated ? "true" : "false") << "}";
     }
     o << (scene.cameras.empty() ? "" : "\n  ") << "],\n  \"other_objects\": [";
     for (size_t i = 0; i < scene.otherObjects.size(); ++i)

@@ -6,20 +6,25 @@
 #include <string>
 #include <vector>
 
+#include "abc/camera.h"
 #include "scene/alembic/archive_opening.h"
 
 namespace cli {
 
+// Paths are Alembic object paths, "/a/b", for meshes and cameras alike.
 struct SceneMesh {
     int index = 0;  // the effect's Geometry Index (1-based; 0 means all meshes combined)
     std::string path;
     int vertexCount = 0;
     int faceCount = 0;
+    bool hasUVs = false;  // without UVs the mesh has nowhere to unwrap to
 };
 
 struct SceneCamera {
     std::string path;
-    size_t samples = 0;
+    size_t samples = 0;        // its own or those of a transform above it, whichever are more
+    abc::CameraSample lens;    // at its first sample
+    bool lensAnimated = false;  // the lens itself has more than one sample
 };
 
 struct SceneSummary {
@@ -48,7 +53,8 @@ int geometryIndexOfPath(const SceneSummary& scene, const std::string& path);
 // Throws UsageError listing the meshes when `index` (0 = all combined) names none of them.
 void checkGeometryIndex(const SceneSummary& scene, int index);
 
-// Plain text and JSON forms for `drapeon info`.
+// Plain text and JSON forms for `drapeon info`. The time range is also given in plate frames: those
+// that read its ends when a plate numbered from 1 renders at the archive's rate (or 24).
 std::string formatSceneText(const SceneSummary& scene);
 std::string formatSceneJson(const SceneSummary& scene);
 

@@ -20,8 +20,12 @@ std::string infoHelp() {
     return "Usage: drapeon info [--json] FILE.abc\n"
            "\n"
            "Lists what the effect finds in an Alembic scene: each polygon mesh with the Geometry Index\n"
-           "that selects it (0 = all meshes combined), its vertex and face counts; the cameras; the\n"
-           "application that wrote the file; and the time range of its animation.\n"
+           "that selects it (0 = all meshes combined), its vertex and face counts and whether it has UVs;\n"
+           "each camera with its samples (a transform above it that moves counts), focal length,\n"
+           "apertures and film offsets; the application that wrote the file and its frame rate; and the\n"
+           "time range of its animation, in seconds and in the plate frames that render its ends when\n"
+           "the plate is numbered from 1 (render places its first frame at time 0). Paths are Alembic\n"
+           "object paths, as --geometry takes them.\n"
            "\n"
            "Options:\n" +
            describeOptions(infoOptionSpecs()) +

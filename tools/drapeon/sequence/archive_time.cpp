@@ -1,5 +1,6 @@
 #include "drapeon/sequence/archive_time.h"
 
+#include <cmath>
 #include <cstdint>
 
 #include "render/alembic_time.h"
@@ -22,7 +23,10 @@ double archiveSampleTime(const EffectControls& controls, const Timebase& timebas
 double plateFrameOfArchiveTime(double seconds, double fps, const SourceApplication& source, int firstFrame) {
     // The inverse of archiveSampleTime at default controls: the shift the loaders add comes off first.
     const double shift = static_cast<double>(blenderAdjustedTime(0.0f, source));
-    return firstFrame + (seconds - shift) * fps;
+    // The shift is single precision: a frame within a ten-thousandth of a whole one is that one.
+    const double frame = firstFrame + (seconds - shift) * fps;
+    const double whole = std::round(frame);
+    return std::fabs(frame - whole) < 1e-4 ? whole : frame;
 }
 
 }  // namespace cli
