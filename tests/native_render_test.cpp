@@ -187,7 +187,7 @@ Closeness closeness(const Image& a, const Image& b) {
 
 // The card of each move given to the effect twice, as the composition's solid and as the same card
 // and camera written to an Alembic archive: both sources must unwrap the plate to the same texture
-// and rewrap the paint to the same frame. They differ by design in their sampling: the native
+// and rewrap the paint to the same frame, and what one unwraps the other must put back. They differ by design in their sampling: the native
 // unwrap takes the nearest plate pixel through a perspective-correct map, the Alembic one averages
 // bilinear samples through a map that is affine across each grid cell; the native rewrap averages
 // 16 samples a pixel from a mip pyramid and fades edges by coverage, the Alembic one 2 x 2 bilinear
@@ -225,6 +225,32 @@ TEST(NativeRender, SolidAndAlembicCardAgree) {
         EXPECT_GT(rewrap.psnr, 34) << move.name;
         EXPECT_GT(rewrap.withinTwo, 0.9) << move.name;
         EXPECT_LT(rewrap.largest, 0.3) << move.name;
+
+        // Crossed: what one source unwrapped, the other puts back where the camera filmed it. (The
+        // solid is rewrapped in a shot of its own: once an Alembic file is in the composition, the
+        // effect takes it for the 3D Source whichever layer is chosen.)
+        const Image& plate = shot.plate->source->pixels;
+        const auto rewrapOf = [&plate](CardShot& into, const Image& unwrapped, const Layer* source) {
+            hostsim::Item& item = into.project.addFootage("/shots/unwrapped.exr", CardShot::kWidth, CardShot::kHeight);
+            item.pixels = unwrapped;
+            into.effect->setLayer(InternalToHostParamIndex(PARAM_UV_SOURCE_LAYER),
+                                  &into.project.addLayer(*into.comp, item));
+            into.effect->setLayer(InternalToHostParamIndex(PARAM_3D_SOURCE), source);
+            return closeness(into.render(MODE_REWRAP, STYLE_PROJECTION).output, plate);
+        };
+        CardShot solidOnly;  // its own plate is not needed: the renders compare with this shot's
+        move.apply(solidOnly);
+        const Closeness solidThenAlembic = rewrapOf(shot, nativeUnwrap.output, &scene);
+        const Closeness alembicThenSolid = rewrapOf(solidOnly, alembicUnwrap.output, solidOnly.card);
+        std::printf("[ figures  ] %s: unwrapped as a solid and rewrapped as Alembic vs plate %.1f dB over %.0f%%; "
+                    "the other way %.1f dB over %.0f%%\n",
+                    move.name, solidThenAlembic.psnr, solidThenAlembic.compared * 100, alembicThenSolid.psnr,
+                    alembicThenSolid.compared * 100);
+        // Measured 30.7 to 37.6 dB, as close as each source's own round trip (solid 32.6 to 37.7,
+        // Alembic 31.5 to 33.1).
+        EXPECT_GT(solidThenAlembic.psnr, 29) << move.name;
+        EXPECT_GT(alembicThenSolid.psnr, 29) << move.name;
+        EXPECT_GT(std::min(solidThenAlembic.compared, alembicThenSolid.compared), 0.2) << move.name;
     }
 }
 
