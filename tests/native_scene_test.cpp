@@ -80,6 +80,13 @@ const CardShot kShots[] = {
          s.solid->parent = &parent;
          s.solid->position.set(Vec3{60, 40, 0});
      }},
+    {"wide composition (2.39:1) seen from off-centre",
+     [](HostScene& s, Layer& cam) {
+         s.comp->width = 2582;
+         if (s.comp->item != nullptr) s.comp->item->width = 2582;
+         cam.position.set(Vec3{1500, 400, -1100});
+         cam.rotationY.set(-10);
+     }},
     {"parented camera",
      [](HostScene& s, Layer& cam) {
          Layer& parent = s.project.addLayer(*s.comp, s.project.addSolid("Rig", 100, 100, Color{}));
@@ -109,7 +116,8 @@ TEST(NativeScene, CardCornersLandWhereTheHostDrawsThem) {
             float sx = 0, sy = 0;
             ASSERT_TRUE(projectNativeVertex(v.pos_x, v.pos_y, v.pos_z, &view.camera, &sx, &sy)) << setup.name;
             const auto expected =
-                castLayerPoint(camera, *scene.solid, k % 2 ? 400 : 0, k / 2 ? 300 : 0, 0, 1920, 1080);
+                castLayerPoint(camera, *scene.solid, k % 2 ? 400 : 0, k / 2 ? 300 : 0, 0, scene.comp->width,
+                               scene.comp->height);
             ASSERT_TRUE(expected) << setup.name;
             EXPECT_NEAR(sx, expected->x, 0.02) << setup.name << ", corner " << k;
             EXPECT_NEAR(sy, expected->y, 0.02) << setup.name << ", corner " << k;

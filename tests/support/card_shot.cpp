@@ -31,7 +31,6 @@ CardShot::CardShot(int depth) {
     texture = &project.addLayer(*comp, textureItem);
     camera = &project.addCamera(*comp, 1000);
     camera->position.set(hostsim::Vec3{kWidth / 2.0, kHeight / 2.0, -1000});
-    filmPlate();
 
     host = std::make_unique<hostsim::Host>(project, effect::EffectMain);
     host->setBitDepth(depth);
@@ -43,11 +42,13 @@ CardShot::CardShot(int depth) {
 }
 
 void CardShot::filmPlate() {
+    filmed_ = true;
     plate->source->pixels =
         rayCastCard(*camera, *card, 0, paint, kWidth, kHeight, 32, hostsim::Color{1, 0.1f, 0.1f, 0.1f}, 4);
 }
 
 hostsim::FrameResult CardShot::render(int mode, int style, A_long frame) {
+    if (!filmed_) filmPlate();
     effect->setValue(InternalToHostParamIndex(PARAM_MODE), mode);
     effect->setValue(InternalToHostParamIndex(PARAM_RENDERER_STYLE), style);
     hostsim::FrameRequest request;

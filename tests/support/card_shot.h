@@ -20,7 +20,8 @@ class CardShot {
 
     explicit CardShot(int depth = 8);
 
-    // Films the card again as the ray-caster sees it now (call after moving the card or the camera).
+    // Films the card as the ray-caster sees it now. The first render films it when no test did; call
+    // it again after moving the card or the camera once the plate is filmed.
     void filmPlate();
     hostsim::FrameResult render(int mode, int style, A_long frame = 0);
 
@@ -33,6 +34,9 @@ class CardShot {
     hostsim::Image paint;  // the card's texture (ramps and a checker), at the composition's size
     std::unique_ptr<hostsim::Host> host;
     hostsim::EffectInstance* effect = nullptr;
+
+  private:
+    bool filmed_ = false;  // ray-casting is the costly part of a shot: the plate is filmed when needed
 };
 
 }  // namespace testing_support
