@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "hostsim/callback_failure.h"
 #include "hostsim/effect_library.h"
 #include "hostsim/host_objects.h"
 #include "hostsim/image.h"
@@ -183,6 +184,8 @@ class Host {
     void setAddParamFailure(int hostIndex, PF_Err err) { addParamFailure_ = {hostIndex, err}; }
     void setCheckoutFailure(int hostIndex, PF_Err err);
     void withholdSuite(const std::string& name, A_long version);
+    // Makes the Nth callback call fail and counts the calls (see callback_failure.h).
+    CallbackFailures& callbackFailures() { return callbackFailures_; }
 
     // What the host's callbacks and suites consult.
     HostObjects& objects() { return objects_; }
@@ -215,6 +218,7 @@ class Host {
     std::vector<CommandRecord> history_;
     std::map<int, PF_Err> checkoutFailures_;
     std::set<std::pair<std::string, A_long>> withheld_;
+    CallbackFailures callbackFailures_;
 };
 
 }  // namespace hostsim

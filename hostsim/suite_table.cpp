@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "hostsim/callback_failure.h"
 #include "hostsim/command_context.h"
 #include "hostsim/debug_log.h"
 #include "hostsim/layer_and_stream_suites.h"
@@ -14,28 +15,32 @@ namespace hostsim {
 
 namespace {
 
-const PF_ParamUtilsSuite3 g_paramUtils{PF_UpdateParamUI};
-const AEGP_PFInterfaceSuite1 g_pfInterface{AEGP_GetEffectLayer, AEGP_GetNewEffectForEffect,
-                                           AEGP_ConvertEffectToCompTime, AEGP_GetEffectCameraMatrix};
+const PF_ParamUtilsSuite3 g_paramUtils{failable<PF_UpdateParamUI>};
+const AEGP_PFInterfaceSuite1 g_pfInterface{failable<AEGP_GetEffectLayer>, failable<AEGP_GetNewEffectForEffect>,
+                                           failable<AEGP_ConvertEffectToCompTime>,
+                                           failable<AEGP_GetEffectCameraMatrix>};
 // Both layer suite versions the effect may ask for share one table.
 #define DRAPEON_LAYER_SUITE_TABLE                                                                          \
     {                                                                                                      \
-        AEGP_GetCompNumLayers, AEGP_GetCompLayerByIndex, AEGP_GetLayerParentComp, AEGP_GetLayerSourceItem, \
-            AEGP_GetLayerObjectType, AEGP_GetLayerToWorldXform, AEGP_GetLayerID, AEGP_GetLayerFromLayerID  \
+        failable<AEGP_GetCompNumLayers>, failable<AEGP_GetCompLayerByIndex>,                               \
+            failable<AEGP_GetLayerParentComp>, failable<AEGP_GetLayerSourceItem>,                          \
+            failable<AEGP_GetLayerObjectType>, failable<AEGP_GetLayerToWorldXform>,                        \
+            failable<AEGP_GetLayerID>, failable<AEGP_GetLayerFromLayerID>                                  \
     }
 const AEGP_LayerSuite14 g_layer14 DRAPEON_LAYER_SUITE_TABLE;
 const AEGP_LayerSuite11 g_layer11 DRAPEON_LAYER_SUITE_TABLE;
 #undef DRAPEON_LAYER_SUITE_TABLE
-const AEGP_ItemSuite14 g_item14{AEGP_GetItemType, AEGP_GetItemDimensions};
-const AEGP_ItemSuite10 g_item10{AEGP_GetItemType, AEGP_GetItemDimensions};
-const AEGP_FootageSuite11 g_footage{AEGP_GetMainFootageFromItem, AEGP_GetFootagePath};
-const AEGP_MemorySuite1 g_memory{AEGP_FreeMemHandle, AEGP_LockMemHandle, AEGP_UnlockMemHandle,
-                                 AEGP_GetMemHandleSize};
-const AEGP_StreamSuite7 g_stream{AEGP_GetNewLayerStream, AEGP_GetNewEffectStreamByIndex, AEGP_DisposeStream,
-                                 AEGP_GetNewStreamValue, AEGP_DisposeStreamValue};
-const AEGP_CompSuite9 g_comp{AEGP_GetItemFromComp};
-const AEGP_EffectSuite4 g_effect{AEGP_DisposeEffect};
-const AEGP_UtilitySuite6 g_utility{AEGP_WriteToDebugLog};
+const AEGP_ItemSuite14 g_item14{failable<AEGP_GetItemType>, failable<AEGP_GetItemDimensions>};
+const AEGP_ItemSuite10 g_item10{failable<AEGP_GetItemType>, failable<AEGP_GetItemDimensions>};
+const AEGP_FootageSuite11 g_footage{failable<AEGP_GetMainFootageFromItem>, failable<AEGP_GetFootagePath>};
+const AEGP_MemorySuite1 g_memory{release<AEGP_FreeMemHandle>, failable<AEGP_LockMemHandle>,
+                                 release<AEGP_UnlockMemHandle>, failable<AEGP_GetMemHandleSize>};
+const AEGP_StreamSuite7 g_stream{failable<AEGP_GetNewLayerStream>, failable<AEGP_GetNewEffectStreamByIndex>,
+                                 release<AEGP_DisposeStream>, failable<AEGP_GetNewStreamValue>,
+                                 release<AEGP_DisposeStreamValue>};
+const AEGP_CompSuite9 g_comp{failable<AEGP_GetItemFromComp>};
+const AEGP_EffectSuite4 g_effect{release<AEGP_DisposeEffect>};
+const AEGP_UtilitySuite6 g_utility{failable<AEGP_WriteToDebugLog>};
 
 template <class Suite>
 bool matches(const char* name, A_long version) {
@@ -78,14 +83,16 @@ SPErr ReleaseSuite(const char* name, A_long version) {
     return kSPNoError;
 }
 
-PF_UtilCallbacks g_utils{
-    new_handle, host_lock_handle, host_unlock_handle, dispose_handle, get_handle_size, copy, fill};
-SPBasicSuite g_basic{AcquireSuite, ReleaseSuite};
+PF_UtilCallbacks g_utils{failable<new_handle>,      failable<host_lock_handle>, release<host_unlock_handle>,
+                         release<dispose_handle>,    failable<get_handle_size>,  failable<copy>,
+                         failable<fill>};
+SPBasicSuite g_basic{failable<AcquireSuite>, release<ReleaseSuite>};
 
 }  // namespace
 
 PF_InteractCallbacks interactCallbacks() {
-    return PF_InteractCallbacks{checkout_param, checkin_param, add_param, abort_callback};
+    return PF_InteractCallbacks{failable<checkout_param>, release<checkin_param>, failable<add_param>,
+                                failable<abort_callback>};
 }
 
 PF_UtilCallbacks* utilityCallbacks() {
@@ -97,11 +104,12 @@ SPBasicSuite* basicSuite() {
 }
 
 PF_PreRenderCallbacks preRenderCallbacks() {
-    return PF_PreRenderCallbacks{checkout_layer, GuidMixInPtr};
+    return PF_PreRenderCallbacks{failable<checkout_layer>, failable<GuidMixInPtr>};
 }
 
 PF_SmartRenderCallbacks smartRenderCallbacks() {
-    return PF_SmartRenderCallbacks{checkout_layer_pixels, checkin_layer_pixels, checkout_output};
+    return PF_SmartRenderCallbacks{failable<checkout_layer_pixels>, release<checkin_layer_pixels>,
+                                   failable<checkout_output>};
 }
 
 }  // namespace hostsim

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <new>
 #include <string>
 
 #include "scene/alembic/combined_geometry.h"
@@ -115,7 +116,8 @@ TEST(CombinedGeometry, FailureWhileAssemblingEmptiesTheTarget) {
     AlembicMesh mesh;
     {
         const test_support::AllocationLimit guard(limit);
-        EXPECT_FALSE(AlembicLoader_LoadAllGeometries(file.c_str(), 0.0f, &mesh));
+        // Out of memory goes on to the entry point, which reports it to the host.
+        EXPECT_THROW(AlembicLoader_LoadAllGeometries(file.c_str(), 0.0f, &mesh), std::bad_alloc);
     }
     EXPECT_FALSE(mesh.loaded);
     EXPECT_TRUE(mesh.vertices.empty());

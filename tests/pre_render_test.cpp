@@ -163,10 +163,21 @@ TEST(PreRender, AFrameWithoutItsRecordRendersFromTheHostsValues) {
         return err;
     });
     EffectComposition withRecord(DRAPEON_EFFECT_LIBRARY);
-    const hostsim::FrameResult frame = withoutRecord.render(24);
-    EXPECT_EQ(frame.renderResult, PF_Err_NONE);
-    EXPECT_TRUE(withoutRecord.host->allCommandsBalanced());
-    EXPECT_TRUE(testing_support::sameBytes(frame.output, withRecord.render(24).output));
+    for (const int style : {STYLE_PROJECTION, STYLE_WIREFRAME}) {
+        withoutRecord.setStyle(style);
+        withRecord.setStyle(style);
+        // At full resolution and at a quarter: the size must follow the frame's resolution.
+        for (const A_u_long den : {1u, 4u}) {
+            SCOPED_TRACE("style " + std::to_string(style) + ", resolution 1/" + std::to_string(den));
+            hostsim::FrameRequest request;
+            request.frame = 24;
+            request.downsampleX = request.downsampleY = PF_RationalScale{1, den};
+            const hostsim::FrameResult frame = withoutRecord.render(request);
+            EXPECT_EQ(frame.renderResult, PF_Err_NONE);
+            EXPECT_TRUE(withoutRecord.host->allCommandsBalanced());
+            EXPECT_TRUE(testing_support::sameBytes(frame.output, withRecord.render(request).output));
+        }
+    }
 }
 
 TEST(SmartRenderContext, SetForOneScopeOnOneThread) {

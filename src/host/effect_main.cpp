@@ -1,5 +1,7 @@
 #include "host/effect_main.h"
 
+#include <new>
+
 #include "host/global_setup.h"
 #include "host/params_setup.h"
 #include "host/registration.h"
@@ -65,6 +67,9 @@ PF_Err EffectMain(PF_Cmd cmd, PF_InData* in_data, PF_OutData* out_data, PF_Param
                   PF_LayerDef* output, void* extra) {
     try {
         return Dispatch(cmd, in_data, out_data, params, output, extra);
+    } catch (const std::bad_alloc&) {
+        // The host tells the user memory ran out, which they can act on; "internal error" they cannot.
+        return PF_Err_OUT_OF_MEMORY;
     } catch (...) {
         return PF_Err_INTERNAL_STRUCT_DAMAGED;
     }

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <new>
 #include <optional>
 #include <string>
 #include <vector>
@@ -107,8 +108,9 @@ bool meshDrawable(const SceneFrame& frame) {
 bool rewrapSourceIsAlembicFootage(PF_InData* in_data) {
     std::vector<LayerInfo> layers;
     const A_Time now{in_data->current_time, in_data->time_scale};
-    return GetSelectedLayer(in_data, now, kHostRewrapSource, layers) == PF_Err_NONE && !layers.empty() &&
-           IsAlembicFootageLayer(in_data, layers.front().layer);
+    const PF_Err err = GetSelectedLayer(in_data, now, kHostRewrapSource, layers);
+    if (err == PF_Err_OUT_OF_MEMORY) throw std::bad_alloc();  // the frame's failure, not a plain layer
+    return err == PF_Err_NONE && !layers.empty() && IsAlembicFootageLayer(in_data, layers.front().layer);
 }
 
 PF_Err Render(PF_InData* in_data, PF_OutData* out_data, PF_ParamDef* params[], PF_LayerDef* output) {

@@ -131,7 +131,10 @@ PF_Err PreRender(PF_InData* in_data, PF_OutData* out_data, PF_PreRenderExtra* ex
             }
             std::vector<LayerInfo> layers;
             const A_Time now{in_data->current_time, in_data->time_scale};
-            if (GetSelectedLayer(in_data, now, kHost3DSource, layers) == PF_Err_NONE && !layers.empty()) {
+            const PF_Err layerErr = GetSelectedLayer(in_data, now, kHost3DSource, layers);
+            // Without the layer's transform the cache key would not follow the layer's motion.
+            if (layerErr == PF_Err_OUT_OF_MEMORY && recorded == PF_Err_NONE) recorded = layerErr;
+            if (layerErr == PF_Err_NONE && !layers.empty()) {
                 const LayerInfo& layer = layers.front();
                 std::copy(layer.position, layer.position + 3, cacheKey);
                 std::copy(layer.rotation, layer.rotation + 3, cacheKey + 3);

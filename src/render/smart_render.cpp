@@ -9,6 +9,7 @@
 #include "params/sequence_data.h"
 #include "render/apply_mask_alpha.h"
 #include "render/cpu_render_driver.h"
+#include "render/frame_geometry.h"
 #include "render/host_calls.h"
 #include "render/masked_plate.h"
 #include "render/render_device_report.h"
@@ -121,8 +122,10 @@ PF_Err SmartRender(PF_InData* in_data, PF_OutData* out_data, PF_SmartRenderExtra
         frame.maskLeft = frame.handoff->maskedRect.left;
         frame.maskTop = frame.handoff->maskedRect.top;
     }
-    if (frame.compWidth <= 0) frame.compWidth = in_data->width;
-    if (frame.compHeight <= 0) frame.compHeight = in_data->height;
+    // Without a record (it could not be allocated), the same size the record would have held: the
+    // layer at this frame's resolution.
+    if (frame.compWidth <= 0) frame.compWidth = downsampledSize(in_data->width, in_data->downsample_x);
+    if (frame.compHeight <= 0) frame.compHeight = downsampledSize(in_data->height, in_data->downsample_y);
 
     // The layer without masks (a parameter) and with them (the smart checkout).
     CheckedOutParam inputParam(in_data, PARAM_INPUT, in_data->current_time);

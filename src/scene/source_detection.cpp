@@ -2,6 +2,7 @@
 
 #include <strings.h>
 #include <cstring>
+#include <new>
 
 #include "platform/pf_errors.h"
 #include "platform/scoped_suite.h"
@@ -84,6 +85,8 @@ bool GetLayerSourcePath(const PF_InData* in_data, const PF_LayerDef* layer, char
         return false;
     try {
         return findAlembicPath(in_data, buffer, bufferSize);
+    } catch (const std::bad_alloc&) {
+        throw;  // running out of memory is not a missing scene: the host reports it
     } catch (...) {
         return false;
     }
@@ -109,6 +112,8 @@ bool IsAlembicFootageLayer(const PF_InData* in_data, AEGP_LayerH layer) {
         if (!layers14 || !items || !footage || !memory) return false;
         char utf8[kPathBufferSize];
         return alembicPathOfLayer(*layers14, *items, *footage, *memory, layer, utf8);
+    } catch (const std::bad_alloc&) {
+        throw;  // running out of memory is not a missing scene: the host reports it
     } catch (...) {
         return false;
     }

@@ -3,7 +3,9 @@
 
 #include <OpenImageIO/imageio.h>
 
+#include <algorithm>
 #include <fstream>
+#include <vector>
 
 #include "drapeon/cli_error.h"
 #include "drapeon/image_io/atomic_file.h"
@@ -111,30 +113,47 @@ TEST(ImageFile, GreyIsRgbAndMissingAlphaIsOpaque) {
 }
 
 // An EXR whose data window is a part of its display window: the image has the display size, the
-// data at its place, transparent black around it.
+// data at its place, transparent black around it. Scanline and tiled files alike (tiles smaller and
+// larger than the data, and more rows than the reader takes at once).
 TEST(ImageFile, PlacesTheDataWindowInTheDisplayWindow) {
-    clitest::TempFolder dir;
-    auto out = OIIO::ImageOutput::create(dir / "w.exr");
-    OIIO::ImageSpec spec(2, 1, 4, OIIO::TypeDesc::FLOAT);
-    spec.x = 2;
-    spec.y = 1;
-    spec.full_x = 0;
-    spec.full_y = 0;
-    spec.full_width = 5;
-    spec.full_height = 3;
-    spec.alpha_channel = 3;
-    const float data[8] = {0.25f, 0.5f, 0.75f, 1.0f, 0.1f, 0.2f, 0.3f, 0.4f};
-    ASSERT_TRUE(out->open(dir / "w.exr", spec));
-    ASSERT_TRUE(out->write_image(OIIO::TypeDesc::FLOAT, data));
-    out->close();
-    const hostsim::Image image = readImage(dir / "w.exr");
-    ASSERT_EQ(image.width(), 5);
-    ASSERT_EQ(image.height(), 3);
-    EXPECT_FLOAT_EQ(image.pixel(3, 1).blue, 0.3f / 0.4f);  // EXR colour is premultiplied; ours straight
-    EXPECT_EQ(image.pixel(3, 1).alpha, 0.4f);
-    EXPECT_EQ(image.pixel(2, 1).red, 0.25f);
-    EXPECT_EQ(image.pixel(1, 1).alpha, 0.0f);
-    EXPECT_EQ(image.pixel(2, 0).alpha, 0.0f);
+    struct Case {
+        int tileWidth, tileHeight, height;
+    };
+    for (const Case c : {Case{0, 0, 1}, Case{1, 1, 1}, Case{16, 16, 1}, Case{2, 16, 150}, Case{0, 0, 150}}) {
+        SCOPED_TRACE(::testing::Message() << "tiles " << c.tileWidth << " x " << c.tileHeight << ", "
+                                          << c.height << " rows");
+        clitest::TempFolder dir;
+        auto out = OIIO::ImageOutput::create(dir / "w.exr");
+        OIIO::ImageSpec spec(2, c.height, 4, OIIO::TypeDesc::FLOAT);
+        spec.x = 2;
+        spec.y = 1;
+        spec.full_x = 0;
+        spec.full_y = 0;
+        spec.full_width = 5;
+        spec.full_height = c.height + 2;
+        spec.alpha_channel = 3;
+        spec.tile_width = c.tileWidth;
+        spec.tile_height = c.tileHeight;
+        std::vector<float> data(static_cast<size_t>(2 * c.height * 4));
+        for (int y = 0; y < c.height; ++y) {
+            const float row[8] = {0.25f, 0.5f, 0.75f, 1.0f, 0.1f, 0.2f, 0.3f, 0.4f + y / 1024.0f};
+            std::copy(row, row + 8, data.begin() + y * 8);
+        }
+        ASSERT_TRUE(out->open(dir / "w.exr", spec));
+        ASSERT_TRUE(out->write_image(OIIO::TypeDesc::FLOAT, data.data()));
+        out->close();
+        const hostsim::Image image = readImage(dir / "w.exr");
+        ASSERT_EQ(image.width(), 5);
+        ASSERT_EQ(image.height(), c.height + 2);
+        EXPECT_FLOAT_EQ(image.pixel(3, 1).blue, 0.3f / 0.4f);  // EXR colour is premultiplied; ours straight
+        EXPECT_EQ(image.pixel(3, 1).alpha, 0.4f);
+        EXPECT_EQ(image.pixel(3, c.height).alpha, 0.4f + (c.height - 1) / 1024.0f);
+        EXPECT_EQ(image.pixel(2, 1).red, 0.25f);
+        EXPECT_EQ(image.pixel(2, c.height).red, 0.25f);
+        EXPECT_EQ(image.pixel(1, 1).alpha, 0.0f);
+        EXPECT_EQ(image.pixel(2, 0).alpha, 0.0f);
+        EXPECT_EQ(image.pixel(2, c.height + 1).alpha, 0.0f);
+    }
 }
 
 TEST(ImageFile, BadFilesGiveOneClearError) {

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <regex>
 #include <sstream>
@@ -90,10 +91,10 @@ class StoppedRender : public ::testing::Test {
 std::unique_ptr<clitest::TempFolder> StoppedRender::folder_;
 ToolRun StoppedRender::setUp_;
 
-// Starts the tool, sends `signal` as soon as its first frame is on disk, and returns how it ended.
-ToolRun interruptAfterFirstFrame(const std::vector<std::string>& args, const std::string& outFolder,
-                                 int signal) {
-    const std::string errPath = outFolder + "/../stderr-" + std::to_string(signal);
+// Starts the tool, runs `meanwhile` as soon as its first frame is on disk, and returns how it ended.
+ToolRun afterFirstFrame(const std::vector<std::string>& args, const std::string& outFolder,
+                        const std::string& name, const std::function<void(pid_t)>& meanwhile) {
+    const std::string errPath = outFolder + "/../stderr-" + name;
     const pid_t pid = fork();
     if (pid == 0) {
         std::FILE* err = std::freopen(errPath.c_str(), "w", stderr);
@@ -110,13 +111,19 @@ ToolRun interruptAfterFirstFrame(const std::vector<std::string>& args, const std
         if (waitpid(pid, nullptr, WNOHANG) == pid) return {-1, "", "ended before its first frame"};
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
-    kill(pid, signal);
+    meanwhile(pid);
     int status = 0;
     waitpid(pid, &status, 0);
     ToolRun run;
     run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     run.err = slurp(errPath);
     return run;
+}
+
+// Starts the tool, sends `signal` as soon as its first frame is on disk, and returns how it ended.
+ToolRun interruptAfterFirstFrame(const std::vector<std::string>& args, const std::string& outFolder,
+                                 int signal) {
+    return afterFirstFrame(args, outFolder, std::to_string(signal), [&](pid_t pid) { kill(pid, signal); });
 }
 
 TEST_F(StoppedRender, AnInterruptedShotKeepsItsFramesAndResumesToTheSameBytes) {
@@ -212,6 +219,59 @@ TEST_F(StoppedRender, AFullDiskOrAReadOnlyFolderStopsWithOneLineAndKeepsEarlierF
         EXPECT_EQ(framesIn(out, &others), (std::vector<int>{1, 2})) << c.name;
         EXPECT_TRUE(others.empty()) << c.name << ": " << others.front();
         EXPECT_EQ(slurp(out + "/" + frameName("u", 1)), frame1) << c.name;
+    }
+}
+
+// A plate frame cut short, or one that disappears while the shot renders: the frames before it are
+// kept, one line names the plate, and once the plate is back --skip-existing completes the shot.
+TEST_F(StoppedRender, APlateFrameTruncatedOrVanishingMidSequenceStopsWithOneLineAndKeepsEarlierFrames) {
+    struct Case {
+        const char* name;
+        int badFrame;
+    };
+    for (const Case c : {Case{"truncated", 3}, Case{"vanished", 4}}) {
+        SCOPED_TRACE(c.name);
+        const std::string plates = scratch(std::string("plates-") + c.name);
+        fs::create_directories(plates);
+        for (int f = 1; f <= kFrames; ++f)
+            fs::copy_file(*folder_ / ("demo/plate/" + frameName("plate", f)),
+                          plates + "/" + frameName("plate", f), fs::copy_options::overwrite_existing);
+        const std::string bad = plates + "/" + frameName("plate", c.badFrame);
+        const std::string out = scratch(std::string("plate-") + c.name);
+        std::vector<std::string> args = command(out);
+        *std::find(args.begin(), args.end(), *folder_ / "demo/plate/plate.####.png") =
+            plates + "/plate.####.png";
+        args.insert(args.end(), {"--threads", "1"});
+
+        ToolRun run;
+        if (std::string(c.name) == "truncated") {
+            fs::resize_file(bad, fs::file_size(bad) / 2);
+            run = runTool(args);
+        } else {
+            run = afterFirstFrame(args, out, c.name, [&](pid_t) { fs::remove(bad); });
+        }
+        EXPECT_EQ(run.exitCode, 1) << run.err;
+        // The PNG library prints its own complaint to stderr before it hands the error back; the
+        // tool's report is one line.
+        std::vector<std::string> lines;
+        for (const std::string& line : clitest::lines(run.err))
+            if (line.rfind("drapeon:", 0) == 0) lines.push_back(line);
+        ASSERT_EQ(lines.size(), 1u) << run.err;
+        EXPECT_NE(lines[0].find(bad), std::string::npos) << lines[0];
+        std::vector<std::string> others;
+        const std::vector<int> kept = framesIn(out, &others);
+        EXPECT_TRUE(others.empty()) << others.front();
+        std::vector<int> before;
+        for (int f = 1; f < c.badFrame; ++f) before.push_back(f);
+        EXPECT_EQ(kept, before);
+        for (int f : kept) EXPECT_EQ(slurp(out + "/" + frameName("u", f)), reference(f)) << "frame " << f;
+
+        fs::copy_file(*folder_ / ("demo/plate/" + frameName("plate", c.badFrame)), bad,
+                      fs::copy_options::overwrite_existing);
+        args.push_back("--skip-existing");
+        const ToolRun resumed = runTool(args);
+        ASSERT_EQ(resumed.exitCode, 0) << resumed.err;
+        for (int f = 1; f <= kFrames; ++f) EXPECT_EQ(slurp(out + "/" + frameName("u", f)), reference(f)) << f;
     }
 }
 

@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cmath>
 #include <exception>
+#include <new>
 #include <numbers>
 #include <string>
 #include <vector>
@@ -206,6 +207,9 @@ bool LoadCamera(const char* archivePath, float seconds, AlembicCamera* camera) {
             return WalkStep::Descend;
         });
         return found;
+    } catch (const std::bad_alloc&) {
+        resetCamera(*camera);
+        throw;  // running out of memory is not a missing scene: the host reports it
     } catch (const std::exception&) {
         resetCamera(*camera);
         return false;

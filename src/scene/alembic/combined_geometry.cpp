@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <exception>
 #include <limits>
+#include <new>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -75,6 +76,9 @@ bool AlembicLoader_LoadAllGeometries(const char* archivePath, float seconds, Ale
         mesh->loaded = true;
         mesh->geometryPath = headScan ? "ZareVuzev_Combined" : "Combined";
         return true;
+    } catch (const std::bad_alloc&) {
+        resetMesh(*mesh);
+        throw;  // running out of memory is not a missing scene: the host reports it
     } catch (const std::exception&) {
         // Half a merge is worse than none: a renderer would draw an arbitrary subset.
         resetMesh(*mesh);

@@ -1,6 +1,7 @@
 #include "scene/alembic/first_geometry.h"
 
 #include <exception>
+#include <new>
 #include <string>
 
 #include "abc/poly_mesh.h"
@@ -138,6 +139,11 @@ bool LoadGeometry(const char* archivePath, float seconds, AlembicMesh* mesh) {
             mesh->loaded = false;
         }
         return built;
+    } catch (const std::bad_alloc&) {
+        mesh->vertices.clear();
+        mesh->triangles.clear();
+        mesh->loaded = false;
+        throw;  // running out of memory is not a missing scene: the host reports it
     } catch (const std::exception&) {
         mesh->vertices.clear();
         mesh->triangles.clear();

@@ -1,6 +1,7 @@
 #include "scene/alembic/geometry_by_path.h"
 
 #include <exception>
+#include <new>
 #include <string>
 
 #include "abc/poly_mesh.h"
@@ -92,6 +93,9 @@ bool LoadGeometryByPath(const char* archivePath, const char* geometryPath, float
             mesh->geometryPath = keptPath;
         }
         return built;
+    } catch (const std::bad_alloc&) {
+        resetMesh(*mesh);
+        throw;  // running out of memory is not a missing scene: the host reports it
     } catch (const std::exception&) {
         resetMesh(*mesh);
         return false;

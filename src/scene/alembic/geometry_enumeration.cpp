@@ -2,6 +2,7 @@
 
 #include <exception>
 #include <limits>
+#include <new>
 #include <string>
 
 #include "abc/poly_mesh.h"
@@ -29,6 +30,8 @@ void readCounts(const abc::Object& object, int32_t& vertexCount, int32_t& faceCo
         const abc::PolyMeshSample sample = mesh.read(abc::SampleSelector::nearTime(0.0));
         vertexCount = countOf(sample.positions);
         faceCount = countOf(sample.faceCounts);
+    } catch (const std::bad_alloc&) {
+        throw;  // running out of memory is not a missing scene: the host reports it
     } catch (const std::exception&) {
         vertexCount = 0;
         faceCount = 0;
@@ -57,6 +60,8 @@ int AlembicLoader_EnumerateGeometry(const char* archivePath, GeometryEntry* entr
             return WalkStep::Descend;
         });
         return n;
+    } catch (const std::bad_alloc&) {
+        throw;  // running out of memory is not a missing scene: the host reports it
     } catch (const std::exception&) {
         return 0;
     }

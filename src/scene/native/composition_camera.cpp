@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <new>
 
 #include "platform/scoped_suite.h"
 #include "scene/native/layer_selection.h"
@@ -144,6 +145,9 @@ PF_Err GetCompositionCamera(CompCamera& camera, const PF_InData* in_data) {
         const PF_Err err = readCamera(camera, *in_data);
         if (err != PF_Err_NONE) camera.valid = false;
         return err;
+    } catch (const std::bad_alloc&) {
+        camera.valid = false;
+        return PF_Err_OUT_OF_MEMORY;
     } catch (...) {
         camera.valid = false;
         return PF_Err_INTERNAL_STRUCT_DAMAGED;

@@ -1,5 +1,6 @@
 #include "scene/native/layer_selection.h"
 
+#include <new>
 
 #include "platform/pf_errors.h"
 #include "platform/scoped_suite.h"
@@ -167,6 +168,8 @@ PF_Err GetLayerInfo(const SPBasicSuite* suites, AEGP_LayerH layer, const A_Time&
             info.matrix[15] = static_cast<float>(hostMatrix.mat[3][3]);
         }
         return err;
+    } catch (const std::bad_alloc&) {
+        return PF_Err_OUT_OF_MEMORY;
     } catch (...) {
         return PF_Err_INTERNAL_STRUCT_DAMAGED;
     }
@@ -179,6 +182,8 @@ PF_Err GetSelectedLayer(const PF_InData* in_data, const A_Time& time, PF_ParamIn
         layers.clear();
         if (paramIndex < 0) return PF_Err_BAD_CALLBACK_PARAM;
         return selectLayer(in_data, time, paramIndex, layers);
+    } catch (const std::bad_alloc&) {
+        return PF_Err_OUT_OF_MEMORY;
     } catch (...) {
         layers.clear();
         return PF_Err_INTERNAL_STRUCT_DAMAGED;

@@ -1,6 +1,7 @@
 #include "scene/native/native_scene.h"
 
 #include <algorithm>
+#include <new>
 #include <vector>
 
 #include "scene/native/layer_selection.h"
@@ -39,7 +40,11 @@ NativeScene LoadNativeScene(const PF_InData* in_data, int sourceIndex) {
     if (in_data == nullptr) return scene;
     const A_Time time{in_data->current_time, in_data->time_scale == 0 ? 1u : in_data->time_scale};
     std::vector<LayerInfo> layers;
-    if (GetSelectedLayer(in_data, time, sourceIndex, layers) == PF_Err_NONE) {
+    // Out of memory is the frame's failure, not a missing layer or camera: it goes on to the entry
+    // point, which reports it to the host, instead of drawing the frame without them.
+    const PF_Err layerErr = GetSelectedLayer(in_data, time, sourceIndex, layers);
+    if (layerErr == PF_Err_OUT_OF_MEMORY) throw std::bad_alloc();
+    if (layerErr == PF_Err_NONE) {
         scene.layerResolved = true;
         const std::vector<LayerUVBounds> bounds = GenerateLayerUVBounds(layers, false);
         // Only the first solid is drawn: the 3D Source names one layer.
@@ -48,7 +53,9 @@ NativeScene LoadNativeScene(const PF_InData* in_data, int sourceIndex) {
             scene.mesh = NativeMeshToAlembicMesh(SolidToMesh(layers[i], bounds[b++]));
         }
     }
-    if (GetCompositionCamera(scene.camera, in_data) != PF_Err_NONE) useDefaultCamera(scene.camera, *in_data);
+    const PF_Err cameraErr = GetCompositionCamera(scene.camera, in_data);
+    if (cameraErr == PF_Err_OUT_OF_MEMORY) throw std::bad_alloc();
+    if (cameraErr != PF_Err_NONE) useDefaultCamera(scene.camera, *in_data);
     return scene;
 }
 

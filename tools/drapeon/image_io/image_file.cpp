@@ -18,6 +18,15 @@ namespace oiio = OIIO;
 
 constexpr int kRowsPerRead = 64;
 
+// The image library's messages can run over several lines (one per layer of the codec that gave up);
+// the tool reports each failure on one line.
+std::string oneLine(std::string message) {
+    while (!message.empty() && (message.back() == '\n' || message.back() == ' ')) message.pop_back();
+    for (size_t at = message.find('\n'); at != std::string::npos; at = message.find('\n', at))
+        message.replace(at, 1, "; ");
+    return message.empty() ? "unknown error" : message;
+}
+
 bool isOpenExr(const char* formatName) {
     return std::string(formatName) == "openexr";
 }
@@ -37,9 +46,7 @@ std::unique_ptr<oiio::ImageInput> openInput(const std::string& path) {
     config.attribute("oiio:UnassociatedAlpha", 1);
     auto in = oiio::ImageInput::open(path, &config);
     if (!in) {
-        std::string why = oiio::geterror();
-        if (why.empty()) why = "unknown error";
-        throw CliError("cannot read image " + path + ": " + why);
+        throw CliError("cannot read image " + path + ": " + oneLine(oiio::geterror()));
     }
     return in;
 }
@@ -94,11 +101,21 @@ hostsim::Image readImage(const std::string& path, std::optional<BitDepth> depth)
 
     const bool premultiplied = isOpenExr(in->format_name());
     hostsim::Image image = newImage(spec.full_width, spec.full_height, depth.value_or(naturalDepth(spec.format)));
-    std::vector<float> band(static_cast<size_t>(spec.width) * kRowsPerRead * static_cast<size_t>(chEnd));
-    for (int y0 = spec.y; y0 < spec.y + spec.height; y0 += kRowsPerRead) {
-        const int y1 = std::min(y0 + kRowsPerRead, spec.y + spec.height);
-        if (!in->read_scanlines(0, 0, y0, y1, 0, 0, chEnd, oiio::TypeDesc::FLOAT, band.data())) {
-            throw CliError("cannot read image " + path + ": " + in->geterror());
+    // A tiled file is read a row of tiles at a time: the library's scanline reading of tiled files
+    // divides by zero.
+    const bool tiled = spec.tile_width > 0 && spec.tile_height > 0;
+    const int bandRows = std::min(
+        spec.height, tiled ? std::max(1, kRowsPerRead / spec.tile_height) * spec.tile_height : kRowsPerRead);
+    std::vector<float> band(static_cast<size_t>(spec.width) * static_cast<size_t>(bandRows) *
+                            static_cast<size_t>(chEnd));
+    for (int y0 = spec.y; y0 < spec.y + spec.height; y0 += bandRows) {
+        const int y1 = std::min(y0 + bandRows, spec.y + spec.height);
+        const bool read =
+            tiled ? in->read_tiles(0, 0, spec.x, spec.x + spec.width, y0, y1, spec.z, spec.z + 1, 0, chEnd,
+                                   oiio::TypeDesc::FLOAT, band.data())
+                  : in->read_scanlines(0, 0, y0, y1, 0, 0, chEnd, oiio::TypeDesc::FLOAT, band.data());
+        if (!read) {
+            throw CliError("cannot read image " + path + ": " + oneLine(in->geterror()));
         }
         for (int y = y0; y < y1; ++y) {
             const int iy = y - spec.full_y;
@@ -158,7 +175,7 @@ void writeImage(const std::string& path, const hostsim::Image& image, const std:
         if (premultiply) spec.attribute("colorSpace", colourSpace);
     }
     CheckedImageOutput checked(*out);
-    if (!out->open(path, spec)) throw CliError("cannot write image " + path + ": " + out->geterror());
+    if (!out->open(path, spec)) throw CliError("cannot write image " + path + ": " + oneLine(out->geterror()));
 
     std::vector<float> row(static_cast<size_t>(image.width()) * static_cast<size_t>(channels));
     for (int y = 0; y < image.height(); ++y) {
@@ -172,9 +189,9 @@ void writeImage(const std::string& path, const hostsim::Image& image, const std:
             if (channels == 4) p[3] = v.alpha;
         }
         if (!out->write_scanline(y, 0, oiio::TypeDesc::FLOAT, row.data()))
-            throw CliError("cannot write image " + path + ": " + out->geterror());
+            throw CliError("cannot write image " + path + ": " + oneLine(out->geterror()));
     }
-    if (!out->close()) throw CliError("cannot write image " + path + ": " + out->geterror());
+    if (!out->close()) throw CliError("cannot write image " + path + ": " + oneLine(out->geterror()));
     checked.finish(path);
 }
 
