@@ -32,13 +32,28 @@ Image::Image(int width, int height, int depth, int rowPadding)
     if (depth != 8 && depth != 16 && depth != 32)
         throw std::invalid_argument("image depth must be 8, 16 or 32");
     rowBytes_ = width_ * bytesPerPixel(depth) + std::max(rowPadding, 0);
-    bytes_.assign(static_cast<size_t>(rowBytes_) * static_cast<size_t>(height_), 0);
+    bytes_ = std::make_shared<std::vector<uint8_t>>(static_cast<size_t>(rowBytes_) * static_cast<size_t>(height_));
+}
+
+uint8_t* Image::data() {
+    if (!bytes_) return nullptr;
+    // Whoever else holds these pixels keeps them as they are.
+    if (bytes_.use_count() > 1) bytes_ = std::make_shared<std::vector<uint8_t>>(*bytes_);
+    return bytes_->data();
 }
 
 PF_EffectWorld Image::world() {
+    PF_EffectWorld w = inputWorld();
+    w.world_flags |= PF_WorldFlag_WRITEABLE;
+    w.data = bytes_ && !bytes_->empty() ? data() : nullptr;
+    return w;
+}
+
+PF_EffectWorld Image::inputWorld() const {
     PF_EffectWorld w;
-    w.world_flags = PF_WorldFlag_WRITEABLE | (depth_ == 16 ? PF_WorldFlag_DEEP : 0);
-    w.data = bytes_.empty() ? nullptr : bytes_.data();
+    w.world_flags = depth_ == 16 ? PF_WorldFlag_DEEP : 0;
+    // The effect's descriptor has no read-only form; inputs are read-only by contract.
+    w.data = bytes_ && !bytes_->empty() ? const_cast<uint8_t*>(bytes_->data()) : nullptr;
     w.rowbytes = rowBytes_;
     w.width = width_;
     w.height = height_;
@@ -109,11 +124,11 @@ void setWorldPixel(PF_EffectWorld& world, int x, int y, const Color& color) {
 }
 
 Color Image::pixel(int x, int y) const {
-    return readPixel(bytes_.data(), rowBytes_, depth_, x, y);
+    return readPixel(data(), rowBytes_, depth_, x, y);
 }
 
 void Image::setPixel(int x, int y, const Color& color) {
-    writePixel(bytes_.data(), rowBytes_, depth_, x, y, color);
+    writePixel(data(), rowBytes_, depth_, x, y, color);
 }
 
 void Image::fill(const Color& color) {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "platform/pf_effect_world.h"
@@ -14,6 +15,9 @@ struct Color {
 };
 
 // An image of one depth (8, 16 or 32 bits per channel) with the host's pixel layout. Rows may be padded.
+// Copies share their pixels until one of them is written to (then that one takes its own), so a frame
+// passes from the tool to the host and out to the effect without being copied, as a host hands an
+// effect the frame it holds in its cache.
 class Image {
   public:
     Image() = default;
@@ -24,19 +28,24 @@ class Image {
     int depth() const { return depth_; }
     int rowBytes() const { return rowBytes_; }
     bool empty() const { return width_ <= 0 || height_ <= 0; }
-    uint8_t* data() { return bytes_.data(); }
-    const uint8_t* data() const { return bytes_.data(); }
+    // Writable pixels: an image sharing its pixels takes its own copy first.
+    uint8_t* data();
+    const uint8_t* data() const { return bytes_ ? bytes_->data() : nullptr; }
 
     Color pixel(int x, int y) const;
     void setPixel(int x, int y, const Color& color);
     void fill(const Color& color);
 
-    // A descriptor of these pixels as the host hands them to an effect; valid while the image lives.
+    // A descriptor of these pixels as the host hands them to an effect to write into (an output);
+    // valid while the image lives.
     PF_EffectWorld world();
+    // The same for an input the effect only reads (not flagged writeable): the pixels are not copied,
+    // so other images sharing them are seen through it.
+    PF_EffectWorld inputWorld() const;
 
   private:
     int width_ = 0, height_ = 0, depth_ = 8, rowBytes_ = 0;
-    std::vector<uint8_t> bytes_;
+    std::shared_ptr<std::vector<uint8_t>> bytes_;
 };
 
 // Bytes of one pixel at a depth of 8, 16 or 32 bits per channel.

@@ -25,7 +25,7 @@ PF_Err fillParam(PF_ProgressInfo* c, PF_ParamIndex index, double seconds, PF_Par
             param->u.ld = PF_LayerDef{};
             if (const Layer* layer = chosenLayer(c, index, seconds)) {
                 Image& image = c->images.emplace_back(layerPixels(c, *layer, false));
-                if (!image.empty()) param->u.ld = image.world();
+                if (!image.empty()) param->u.ld = image.inputWorld();
             }
             break;
         }

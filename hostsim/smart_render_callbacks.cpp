@@ -53,7 +53,7 @@ PF_Err checkout_layer_pixels(PF_ProgPtr c, A_long id, PF_EffectWorld** pixels) {
     if (layer == nullptr) return PF_Err_NONE;
     Image& image = c->images.emplace_back(croppedTo(layerPixels(c, *layer, true), found->second.rect));
     if (image.empty()) return PF_Err_NONE;
-    PF_EffectWorld& world = c->frame->worlds.emplace_back(image.world());
+    PF_EffectWorld& world = c->frame->worlds.emplace_back(image.inputWorld());
     if (id == 0 && !isEmpty(c->frame->request->maskedInputExtent))
         world.extent_hint = c->frame->request->maskedInputExtent;
     *pixels = &world;

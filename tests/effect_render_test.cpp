@@ -162,6 +162,30 @@ TEST(EffectRender, LayerMasksCarryOverToTheOutput) {
         }
 }
 
+// The host hands the effect its footage without copying it: the effect must only read it.
+TEST(EffectRender, TheEffectLeavesTheFootageItReadsAsItWas) {
+    for (const Look& look : kLooks) {
+        for (const bool masked : {false, true}) {
+            EffectComposition shot(DRAPEON_EFFECT_LIBRARY, 8);
+            shot.setMode(look.mode);
+            shot.setStyle(look.style);
+            shot.setRewrapSource(shot.texture);
+            if (masked) {
+                Image mask(W, H, 32);
+                for (int y = 0; y < H; ++y)
+                    for (int x = 0; x < W; ++x) mask.setPixel(x, y, {x < W / 2 ? 1.0f : 0.25f, 0, 0, 0});
+                shot.plate->maskAlpha = mask;
+            }
+            Image plate = shot.plate->source->pixels, texture = shot.texture->source->pixels;
+            plate.data();  // writable pixels: copies of their own, to compare with afterwards
+            texture.data();
+            expectCleanFrame(shot, shot.render(24));
+            EXPECT_TRUE(sameBytes(shot.plate->source->pixels, plate)) << look.name << " masked " << masked;
+            EXPECT_TRUE(sameBytes(shot.texture->source->pixels, texture)) << look.name << " masked " << masked;
+        }
+    }
+}
+
 TEST(EffectRender, DownsampledFrameMatchesTheFullFrame) {
     for (const Look& look : {kLooks[0], kLooks[1]}) {  // one-pixel wireframe lines do not survive resampling
         SCOPED_TRACE(look.name);

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <utility>
 
 #include "hostsim/effect_library.h"
 #include "hostsim/host.h"
@@ -144,6 +145,28 @@ TEST_F(HostSimTest, ThePlainRenderPassesTheParametersInHostOrder) {
     const Image source = layerSourcePixels(*plate, 32);
     EXPECT_FLOAT_EQ(r.output.pixel(63, 31).red, source.pixel(63, 31).red);
     EXPECT_EQ(host.outstandingHandles(), 0);
+}
+
+TEST(HostSimImage, CopiesSharePixelsUntilOneIsWritten) {
+    Image a(3, 2, 32, 16);
+    a.setPixel(1, 1, {1, 0.25f, 0.5f, 0.75f});
+    const Image b = a;
+    EXPECT_EQ(b.data(), std::as_const(a).data()) << "a copy is free";
+    EXPECT_EQ(a.inputWorld().data, b.data()) << "an input world shows the pixels themselves";
+    EXPECT_FALSE(a.inputWorld().world_flags & PF_WorldFlag_WRITEABLE);
+
+    a.setPixel(1, 1, {1, 1, 1, 1});  // the writer takes its own pixels; the copy keeps the old ones
+    EXPECT_EQ(b.pixel(1, 1).red, 0.25f);
+    EXPECT_EQ(a.pixel(1, 1).red, 1.0f);
+
+    Image c = b;
+    PF_EffectWorld out = c.world();  // an output world is the image's own, writable pixels
+    EXPECT_TRUE(out.world_flags & PF_WorldFlag_WRITEABLE);
+    EXPECT_NE(out.data, b.data());
+    EXPECT_EQ(out.rowbytes, 3 * 16 + 16);
+    static_cast<PF_PixelFloat*>(out.data)[1 + out.rowbytes / 16].red = 0.0f;
+    EXPECT_EQ(c.pixel(1, 1).red, 0.0f);
+    EXPECT_EQ(b.pixel(1, 1).red, 0.25f);
 }
 
 TEST(HostSimTransforms, FollowTheHostConventions) {

@@ -84,14 +84,20 @@ class EffectRenderer : public FrameRenderer {
 
     hostsim::Image render(const FrameInputs& in) override {
         const size_t index = acquireSlot();
+        CompSlot& slot = slots_[index];
+        // The slot lets go of the frame's images with the slot, so that they do not outlive the frame.
         struct Release {
             EffectRenderer* self;
             size_t index;
-            ~Release() { self->releaseSlot(index); }
+            ~Release() {
+                CompSlot& s = self->slots_[index];
+                s.plate->pixels = hostsim::Image();
+                if (s.source) s.source->pixels = hostsim::Image();
+                self->releaseSlot(index);
+            }
         } release{this, index};
-        CompSlot& slot = slots_[index];
 
-        slot.plate->pixels = *in.plate;
+        slot.plate->pixels = *in.plate;  // shared, not copied
         if (in.rewrapSource) {
             slot.source->pixels = *in.rewrapSource;
             slot.source->width = in.rewrapSource->width();
@@ -99,7 +105,7 @@ class EffectRenderer : public FrameRenderer {
         }
         hostsim::FrameRequest request;
         request.frame = in.compFrame;
-        const hostsim::FrameResult result = host_.renderFrame(*slot.instance, request);
+        hostsim::FrameResult result = host_.renderFrame(*slot.instance, request);
         if (result.preRenderResult != PF_Err_NONE)
             throw CliError("the effect failed to prepare the frame: " +
                            describeError(result.preRenderResult));
@@ -107,8 +113,11 @@ class EffectRenderer : public FrameRenderer {
             throw CliError("the effect failed to render the frame: " + describeError(result.renderResult));
 
         // The effect may render a smaller rectangle than the composition; place it where it belongs.
+        hostsim::Image& img = result.output;
+        if (result.outputOriginX == 0 && result.outputOriginY == 0 && img.width() == plan_.width &&
+            img.height() == plan_.height && img.depth() == static_cast<int>(plan_.depth))
+            return std::move(img);
         hostsim::Image out = newImage(plan_.width, plan_.height, plan_.depth);
-        const hostsim::Image& img = result.output;
         const size_t pixelBytes = static_cast<size_t>(hostsim::bytesPerPixel(out.depth()));
         for (int y = 0; y < img.height(); ++y) {
             const int oy = y + result.outputOriginY;
@@ -167,9 +176,9 @@ class EffectRenderer : public FrameRenderer {
             sceneLayer = &addCompLayers(project_, comp, readCompFile(*o.comp));
         } else {
             // An imported .abc is footage too; the effect reads the file behind the layer chosen as 3D
-            // Source.
-            hostsim::Item& scene =
-                project_.addFootage(fs::absolute(o.scene, ec).string(), plan_.width, plan_.height);
+            // Source. It has no pixels of its own: one pixel keeps the host from making a frame-sized
+            // stand-in picture for it every frame.
+            hostsim::Item& scene = project_.addFootage(fs::absolute(o.scene, ec).string(), 1, 1);
             scene.name = fs::path(o.scene).filename().string();
             sceneLayer = &project_.addLayer(comp, scene);
         }
