@@ -202,38 +202,25 @@ void renderUVRewrapped_fast(PF_EffectWorld* output, const PF_EffectWorld* textur
         return;
     }
 
-    const FrameVertexSetup frame{&viewMatrix,
-                            &projMatrix,
-                            static_cast<float>(compWidth),
-                            static_cast<float>(compHeight),
-                            uvScaleX,
-                            uvScaleY,
-                            static_cast<float>(outputOriginX),
-                            static_cast<float>(outputOriginY),
-                            isDizozoroMesh(mesh.geometryPath)};
+    const FrameVertexSetup frame =
+        frameVertexSetup(viewMatrix, projMatrix, compWidth, compHeight, uvScaleX, uvScaleY, outputOriginX,
+                         outputOriginY, mesh.geometryPath);
     const std::vector<RewrapVertex> vertices =
         prepareFrameVertices<RewrapVertex>(mesh.vertices, frame, prepareVertex);
-
-    std::vector<RewrapTriangle> triangles;
-    std::vector<RowSpan> rows;
-    for (const MeshTriangle& tri : mesh.triangles) {
-        RewrapTriangle t;
-        RowSpan span;
-        if (!prepareTriangle(tri, vertices.size(), vertices, output->width, output->height, t, span))
-            continue;
-        triangles.push_back(t);
-        rows.push_back(span);
-    }
+    const BandTriangles<RewrapTriangle> drawn = prepareBandTriangles<RewrapTriangle>(
+        mesh.triangles, [&](const MeshTriangle& tri, RewrapTriangle& t, RowSpan& span) {
+            return prepareTriangle(tri, vertices.size(), vertices, output->width, output->height, t, span);
+        });
 
     switch (texFormat) {
         case PixelFormat::Bits8:
-            return drawTriangles<PixelFormat::Bits8>(outFormat, *output, *texture, triangles, rows,
-                                                     frame.headcase);
+            return drawTriangles<PixelFormat::Bits8>(outFormat, *output, *texture, drawn.triangles,
+                                                     drawn.rows, frame.headcase);
         case PixelFormat::Bits16:
-            return drawTriangles<PixelFormat::Bits16>(outFormat, *output, *texture, triangles, rows,
-                                                      frame.headcase);
+            return drawTriangles<PixelFormat::Bits16>(outFormat, *output, *texture, drawn.triangles,
+                                                      drawn.rows, frame.headcase);
         case PixelFormat::Bits32:
-            return drawTriangles<PixelFormat::Bits32>(outFormat, *output, *texture, triangles, rows,
-                                                      frame.headcase);
+            return drawTriangles<PixelFormat::Bits32>(outFormat, *output, *texture, drawn.triangles,
+                                                      drawn.rows, frame.headcase);
     }
 }

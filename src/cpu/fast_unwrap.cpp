@@ -171,37 +171,27 @@ void renderUVUnwrapped_fast(PF_EffectWorld* output, const PF_EffectWorld* input,
     const PF_EffectWorld* usableInput =
         input != nullptr && worldHoldsFormat(*input, format) ? input : nullptr;
 
-    const FrameVertexSetup frame{&viewMatrix,
-                            &projMatrix,
-                            static_cast<float>(compWidth),
-                            static_cast<float>(compHeight),
-                            uvScaleX,
-                            uvScaleY,
-                            static_cast<float>(outputOriginX),
-                            static_cast<float>(outputOriginY),
-                            isDizozoroMesh(mesh.geometryPath)};
+    const FrameVertexSetup frame =
+        frameVertexSetup(viewMatrix, projMatrix, compWidth, compHeight, uvScaleX, uvScaleY, outputOriginX,
+                         outputOriginY, mesh.geometryPath);
     const std::vector<UnwrapVertex> vertices =
         prepareFrameVertices<UnwrapVertex>(mesh.vertices, frame, prepareVertex);
-
-    std::vector<UnwrapTriangle> triangles;
-    std::vector<RowSpan> rows;
     const int32_t extremeLimit = truncToInt(extremeCoordThreshold);
-    for (const MeshTriangle& tri : mesh.triangles) {
-        UnwrapTriangle t;
-        RowSpan span;
-        if (!prepareTriangle(tri, mesh, vertices, maxRenderDistance, farGeometryThreshold, extremeLimit,
-                             output->width, output->height, t, span))
-            continue;
-        triangles.push_back(t);
-        rows.push_back(span);
-    }
+    const BandTriangles<UnwrapTriangle> drawn = prepareBandTriangles<UnwrapTriangle>(
+        mesh.triangles, [&](const MeshTriangle& tri, UnwrapTriangle& t, RowSpan& span) {
+            return prepareTriangle(tri, mesh, vertices, maxRenderDistance, farGeometryThreshold, extremeLimit,
+                                   output->width, output->height, t, span);
+        });
 
     switch (format) {
         case PixelFormat::Bits8:
-            return drawTriangles<PixelFormat::Bits8>(*output, usableInput, triangles, rows, supersampling);
+            return drawTriangles<PixelFormat::Bits8>(*output, usableInput, drawn.triangles, drawn.rows,
+                                                     supersampling);
         case PixelFormat::Bits16:
-            return drawTriangles<PixelFormat::Bits16>(*output, usableInput, triangles, rows, supersampling);
+            return drawTriangles<PixelFormat::Bits16>(*output, usableInput, drawn.triangles, drawn.rows,
+                                                      supersampling);
         case PixelFormat::Bits32:
-            return drawTriangles<PixelFormat::Bits32>(*output, usableInput, triangles, rows, supersampling);
+            return drawTriangles<PixelFormat::Bits32>(*output, usableInput, drawn.triangles, drawn.rows,
+                                                      supersampling);
     }
 }

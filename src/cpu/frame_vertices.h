@@ -3,12 +3,14 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 #include <vector>
 
 #include <tbb/blocked_range.h>
 #include <tbb/parallel_for.h>
 
 #include "scene/camera_matrices.h"
+#include "scene/head_scan.h"
 #include "scene/scene_model.h"
 
 struct FrameVertexSetup {
@@ -19,6 +21,22 @@ struct FrameVertexSetup {
     float originX, originY;
     bool headcase;
 };
+
+// The frame's placement of the vertices of the mesh at `geometryPath`, for an output whose top left
+// sits at the output origin in a compWidth x compHeight composition.
+inline FrameVertexSetup frameVertexSetup(const Mat4& view, const Mat4& proj, int compWidth, int compHeight,
+                                         float uvScaleX, float uvScaleY, int outputOriginX, int outputOriginY,
+                                         const std::string& geometryPath) {
+    return {&view,
+            &proj,
+            static_cast<float>(compWidth),
+            static_cast<float>(compHeight),
+            uvScaleX,
+            uvScaleY,
+            static_cast<float>(outputOriginX),
+            static_cast<float>(outputOriginY),
+            isDizozoroMesh(geometryPath)};
+}
 
 // prepare(vertex, setup) gives the renderer's own record of one vertex.
 template <class Prepared, class Prepare>

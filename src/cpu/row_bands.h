@@ -25,3 +25,25 @@ struct RowSpan {
 // when every band is drawn; an exception from draw reaches the caller.
 void drawInRowBands(int height, const std::vector<RowSpan>& spans,
                     const std::function<void(RowBand, const std::vector<uint32_t>&)>& draw);
+
+// The triangles a renderer draws, set up, beside the rows each touches (the same index in both).
+template <class Triangle>
+struct BandTriangles {
+    std::vector<Triangle> triangles;
+    std::vector<RowSpan> rows;
+};
+
+// Sets up the mesh's triangles in mesh order with prepare(meshTriangle, triangle, rows), keeping the
+// ones it accepts (returns true for).
+template <class Triangle, class MeshTriangles, class Prepare>
+BandTriangles<Triangle> prepareBandTriangles(const MeshTriangles& meshTriangles, Prepare prepare) {
+    BandTriangles<Triangle> out;
+    for (const auto& meshTriangle : meshTriangles) {
+        Triangle t;
+        RowSpan span;
+        if (!prepare(meshTriangle, t, span)) continue;
+        out.triangles.push_back(t);
+        out.rows.push_back(span);
+    }
+    return out;
+}
