@@ -1,8 +1,11 @@
 // The GPU render operations on the speed workload (../shared/perf-anchor: 1920 x 1080, 20,000
 // triangles), beside the software renderers on the same frame. The plate and texture are
 // synthetic ramps of the workload's sizes (no texel black), so no image library is needed.
-// Each GPU frame is one submission; the host's share of it (packing the input for the device and
-// unpacking the result) is measured on its own as BM_GpuPack / BM_GpuUnpack.
+// Each GPU frame is one submission into resources kept from the frame before. BM_GpuFrame reports
+// the frame's stages as counters (milliseconds per frame): pack_ms and unpack_ms timed on the host
+// around filling the staging buffers and reading the result back, upload_ms, compute_ms and
+// download_ms from device timestamps written between the stages of that one submission.
+// BM_GpuPack / BM_GpuUnpack time the host's pixel conversions alone.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -93,6 +96,7 @@ void BM_GpuFrame(benchmark::State& state, Job job) {
     Buffer plate(kWidth, kHeight, format), texture(kTextureSize, kTextureSize, format), output(kWidth, kHeight, format);
     fillRamps(plate, format);
     fillRamps(texture, format);
+    GpuFrameTimings sum;
     for (auto _ : state) {
         int32_t result = 0;
         if (job == kUnwrap)
@@ -105,7 +109,19 @@ void BM_GpuFrame(benchmark::State& state, Job job) {
             result = gpu()->RenderHybridWireframe(plate.world, output.world, w.arrays.vertices, w.arrays.triangles,
                                                   w.unwrapCamera.view, w.unwrapCamera.projection, w.params);
         if (result != 0) return state.SkipWithError("GPU render failed");
+        const GpuFrameTimings t = gpu()->LastFrameTimings();
+        sum.pack += t.pack;
+        sum.upload += t.upload;
+        sum.compute += t.compute;
+        sum.download += t.download;
+        sum.unpack += t.unpack;
     }
+    const double frames = static_cast<double>(state.iterations());
+    state.counters["pack_ms"] = sum.pack / frames;
+    state.counters["upload_ms"] = sum.upload / frames;
+    state.counters["compute_ms"] = sum.compute / frames;
+    state.counters["download_ms"] = sum.download / frames;
+    state.counters["unpack_ms"] = sum.unpack / frames;
 }
 
 void BM_CpuFrame(benchmark::State& state, Job job) {

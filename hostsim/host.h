@@ -73,6 +73,11 @@ class EffectInstance {
 };
 
 // What happened during one command.
+// One entry the effect wrote to the host's debug log.
+struct DebugLogEntry {
+    std::string subsystem, eventType, info;
+};
+
 struct CommandRecord {
     PF_Cmd cmd = 0;
     PF_Err result = 0;
@@ -84,6 +89,7 @@ struct CommandRecord {
     int suiteReleases = 0;
     PF_OutFlags outFlags = 0;
     PF_OutFlags2 outFlags2 = 0;
+    std::vector<DebugLogEntry> debugLog;  // written during the command
     bool balanced() const { return paramCheckouts == paramCheckins && suiteAcquires == suiteReleases; }
 };
 
@@ -112,7 +118,8 @@ struct FrameResult {
     std::vector<A_long> checkedOutLayerIds;  // checkout ids of checkout_layer, in call order
     bool preRenderDataSet = false;
     bool deletionCallbackRegistered = false;
-    int preRenderDataDeletions = 0;  // calls of the deletion callback by the host
+    int preRenderDataDeletions = 0;       // calls of the deletion callback by the host
+    std::vector<DebugLogEntry> debugLog;  // what the effect wrote to the debug log for this frame
 };
 
 class Host {

@@ -4,6 +4,7 @@
 
 #include "hostsim/callback_failure.h"
 #include "hostsim/command_context.h"
+#include "hostsim/debug_log.h"
 #include "hostsim/layer_and_stream_suites.h"
 #include "hostsim/parameters_and_handles.h"
 #include "hostsim/pixel_callbacks.h"
@@ -39,6 +40,7 @@ const AEGP_StreamSuite7 g_stream{failable<AEGP_GetNewLayerStream>, failable<AEGP
                                  release<AEGP_DisposeStreamValue>};
 const AEGP_CompSuite9 g_comp{failable<AEGP_GetItemFromComp>};
 const AEGP_EffectSuite4 g_effect{release<AEGP_DisposeEffect>};
+const AEGP_UtilitySuite6 g_utility{failable<AEGP_WriteToDebugLog>};
 
 template <class Suite>
 bool matches(const char* name, A_long version) {
@@ -57,6 +59,7 @@ const void* findSuite(const char* name, A_long version) {
     if (matches<AEGP_StreamSuite7>(name, version)) return &g_stream;
     if (matches<AEGP_CompSuite9>(name, version)) return &g_comp;
     if (matches<AEGP_EffectSuite4>(name, version)) return &g_effect;
+    if (matches<AEGP_UtilitySuite6>(name, version)) return &g_utility;
     return nullptr;
 }
 

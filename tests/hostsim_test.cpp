@@ -1,6 +1,7 @@
 // The simulated host's own behaviour that the effect's tests rely on.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <utility>
 
@@ -16,7 +17,7 @@ using namespace hostsim;
 struct TestEffectState {
     bool registerDeletion = true;
     bool forgetCheckin = false;
-    int deletions = 0;
+    std::atomic<int> deletions{0};  // render threads free their records at once
 };
 TestEffectState g_state;
 
@@ -64,7 +65,9 @@ PF_Err CopyingEffect(PF_Cmd cmd, PF_InData* in, PF_OutData*, PF_ParamDef** param
 class HostSimTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        g_state = TestEffectState{};
+        g_state.registerDeletion = true;
+        g_state.forgetCheckin = false;
+        g_state.deletions = 0;
         comp = &project.addComposition("Shot", 64, 32);
         plate = &project.addLayer(*comp, project.addFootage("/shots/plate.exr", 64, 32));
     }

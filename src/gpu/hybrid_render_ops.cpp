@@ -1,5 +1,7 @@
 // The three render operations: one frame each, recorded into one command buffer (upload, clear,
-// kernel passes, read-back) and submitted once.
+// kernel passes, read-back) and submitted once, into resources kept from the last frame of the
+// same size.
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -85,22 +87,20 @@ void appendWireframeDiagnostics(const PF_EffectWorld& source, const PF_EffectWor
 #endif
 }
 
-// One frame's objects; every handle starts empty so clean-up can test each.
-struct FrameObjects {
-    GpuBuffer vertices, triangles, uniforms, depth, upload, download;
-    GpuImage input, output;
-    VkDescriptorSet set = VK_NULL_HANDLE;
-};
-
 #define GPU_TRY(call)                   \
     do {                                \
         const int32_t tried = (call);   \
         if (tried != kOk) return tried; \
     } while (0)
 
+double millisecondsSince(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+}
+
 class FrameRender {
   public:
-    FrameRender(VulkanContext& context, Kernel kernel) : c_(context), vk_(context.vk), kernel_(kernel) {}
+    FrameRender(VulkanContext& context, Kernel kernel)
+        : c_(context), vk_(context.vk), kernel_(kernel), frame_(context.frames[static_cast<int>(kernel)]) {}
 
     int32_t run(const PF_EffectWorld& first, PF_EffectWorld& output, std::span<const Vertex> vertices,
                 std::span<const Triangle> triangles, const Mat4& view, const Mat4& projection,
@@ -113,7 +113,10 @@ class FrameRender {
         const int32_t result = render(first, output, vertices, triangles, view, projection, params);
         c_.traceLine(formatted(("[VULKAN TRACE] " + name + " cleanup: err=%d deviceLost=%d\n").c_str(), result,
                                c_.lost() ? 1 : 0));
-        if (!c_.lost()) cleanUp();
+        // A frame that went well leaves its resources for the next one of the same size; after a
+        // failure they are remade, and after a device loss nothing may be touched.
+        if (result != kOk && !c_.lost()) releaseFrameResources(c_, frame_);
+        if (result == kOk) c_.lastTimings = timings_;
         return result;
     }
 
@@ -133,40 +136,32 @@ class FrameRender {
         const std::optional<PixelFormat> outputDepth = deviceDepth(output, DepthRule::A);
         if (!depth || !outputDepth) return kFailed;
         eightBit_ = isEightBitDevice(*depth);
-        format_ = eightBit_ ? VK_FORMAT_R8G8B8A8_UNORM : VK_FORMAT_R32G32B32A32_SFLOAT;
-        const PF_EffectWorld& sampled = kernel_ == Kernel::Wireframe ? output : first;
-        if (kernel_ == Kernel::Unwrap) c_.traceLine("[VULKAN TRACE] Unwrap: allocating buffers\n");
+        // The pixels the kernel starts from: footage, texture, or the output under the wireframe.
+        const PF_EffectWorld& uploaded = kernel_ == Kernel::Wireframe ? output : first;
 
-        GPU_TRY(createMeshBuffers(vertices, triangles, view, projection, params, first, output));
+        FrameNeeds needs;
+        needs.format = eightBit_ ? VK_FORMAT_R8G8B8A8_UNORM : VK_FORMAT_R32G32B32A32_SFLOAT;
+        needs.inputWidth = kernel_ == Kernel::Wireframe ? 1u : static_cast<uint32_t>(first.width);
+        needs.inputHeight = kernel_ == Kernel::Wireframe ? 1u : static_cast<uint32_t>(first.height);
+        needs.outputWidth = static_cast<uint32_t>(output.width);
+        needs.outputHeight = static_cast<uint32_t>(output.height);
+        needs.vertexBytes = vertices.size_bytes();
+        needs.triangleBytes = triangles.size_bytes();
+        needs.uniformBytes = sizeof(UniformBuffer);
+        needs.uploadBytes = static_cast<VkDeviceSize>(uploaded.width) * static_cast<VkDeviceSize>(uploaded.height) *
+                            deviceBytesPerPixel(*depth);
+        if (kernel_ == Kernel::Unwrap) c_.traceLine("[VULKAN TRACE] Unwrap: allocating buffers\n");
+        GPU_TRY(prepareFrameResources(c_, needs, frame_));
         if (kernel_ == Kernel::Unwrap) c_.traceLine("[VULKAN TRACE] Unwrap: creating images\n");
 
-        const uint32_t inW = kernel_ == Kernel::Wireframe ? 1u : static_cast<uint32_t>(sampled.width);
-        const uint32_t inH = kernel_ == Kernel::Wireframe ? 1u : static_cast<uint32_t>(sampled.height);
-        const uint32_t outW = static_cast<uint32_t>(output.width), outH = static_cast<uint32_t>(output.height);
-        const VkImageUsageFlags storage = VK_IMAGE_USAGE_TRANSFER_DST_BIT | VK_IMAGE_USAGE_STORAGE_BIT;
-        GPU_TRY(c_.createImage(inW, inH, format_, storage, frame_.input));
-        GPU_TRY(c_.createImageView(frame_.input, format_));
-        GPU_TRY(c_.createImage(outW, outH, format_, storage | VK_IMAGE_USAGE_TRANSFER_SRC_BIT, frame_.output));
-        GPU_TRY(c_.createImageView(frame_.output, format_));
-
-        // Staging: the pixels the kernel starts from (footage, texture, or the output under the
-        // wireframe) and the read-back of the result.
-        const size_t pixelBytes = deviceBytesPerPixel(*depth);
-        const PF_EffectWorld& uploaded = kernel_ == Kernel::Wireframe ? output : first;
-        const VkDeviceSize uploadSize =
-            static_cast<VkDeviceSize>(uploaded.width) * static_cast<VkDeviceSize>(uploaded.height) * pixelBytes;
-        const VkDeviceSize downloadSize = static_cast<VkDeviceSize>(outW) * outH * pixelBytes;
-        const VkMemoryPropertyFlags hostVisible =
-            VK_MEMORY_PROPERTY_HOST_VISIBLE_BIT | VK_MEMORY_PROPERTY_HOST_COHERENT_BIT;
-        GPU_TRY(c_.createBuffer(uploadSize, VK_BUFFER_USAGE_TRANSFER_SRC_BIT, hostVisible, frame_.upload));
-        GPU_TRY(mapAndFill(frame_.upload, [&](std::byte* bytes) { packForDevice(uploaded, *depth, bytes); }));
-        GPU_TRY(c_.createBuffer(downloadSize, VK_BUFFER_USAGE_TRANSFER_DST_BIT,
-                                VK_MEMORY_PROPERTY_HOST_VISIBLE_BIT | VK_MEMORY_PROPERTY_HOST_CACHED_BIT,
-                                frame_.download));
-
-        GPU_TRY(c_.allocateDescriptorSet(frame_.set));
-        c_.writeDescriptorSet(frame_.set, frame_.input.view, frame_.output.view, frame_.vertices, frame_.triangles,
-                              frame_.uniforms, frame_.depth);
+        const auto packStart = std::chrono::steady_clock::now();
+        std::memcpy(frame_.vertices.mapped, vertices.data(), vertices.size_bytes());
+        std::memcpy(frame_.triangles.mapped, triangles.data(), triangles.size_bytes());
+        const UniformBuffer uniforms = uniformBlock(vertices.size(), triangles.size(), view, projection, params,
+                                                    first, output);
+        std::memcpy(frame_.uniforms.mapped, &uniforms, sizeof uniforms);
+        packForDevice(uploaded, *depth, static_cast<std::byte*>(frame_.upload.mapped));
+        timings_.pack = millisecondsSince(packStart);
 
         if (kernel_ == Kernel::Unwrap) {
             c_.traceLine("[VULKAN TRACE] Unwrap: begin compute dispatch\n");
@@ -174,70 +169,47 @@ class FrameRender {
         }
         VkCommandBuffer commands = VK_NULL_HANDLE;
         GPU_TRY(c_.beginSingleTimeCommands(commands));
-        record(commands, uploaded, outW, outH, static_cast<uint32_t>(triangles.size()));
+        record(commands, uploaded, static_cast<uint32_t>(triangles.size()));
         if (kernel_ == Kernel::Unwrap) c_.traceLine("[VULKAN TRACE] Unwrap: submitting compute commands\n");
         const int32_t submitted = c_.endSingleTimeCommands(commands);
         if (submitted != kOk) {
             if (kernel_ == Kernel::Unwrap) c_.traceLine("[VULKAN ERROR] Unwrap: compute submit FAILED\n");
             return submitted;
         }
+        double stages[3] = {};
+        timings_.deviceTimed = c_.readStageMilliseconds(stages);
+        timings_.upload = stages[0];
+        timings_.compute = stages[1];
+        timings_.download = stages[2];
 
         if (kernel_ == Kernel::Unwrap) c_.traceLine("[VULKAN TRACE] Unwrap: downloading output\n");
-        void* mapped = nullptr;
-        if (vk_.vkMapMemory(c_.device, frame_.download.memory, 0, VK_WHOLE_SIZE, 0, &mapped) != VK_SUCCESS ||
-            mapped == nullptr)
-            return kFailed;
+        const auto unpackStart = std::chrono::steady_clock::now();
         const VkMappedMemoryRange range{VK_STRUCTURE_TYPE_MAPPED_MEMORY_RANGE, nullptr, frame_.download.memory, 0,
                                         VK_WHOLE_SIZE};
         vk_.vkInvalidateMappedMemoryRanges(c_.device, 1, &range);
-        unpackFromDevice(static_cast<const std::byte*>(mapped), eightBit_, output);
-        vk_.vkUnmapMemory(c_.device, frame_.download.memory);
+        unpackFromDevice(static_cast<const std::byte*>(frame_.download.mapped), eightBit_, output);
+        timings_.unpack = millisecondsSince(unpackStart);
         return kOk;
     }
 
-    template <typename Fill>
-    int32_t mapAndFill(const GpuBuffer& buffer, Fill fill) {
-        if (c_.lost()) return kFailed;
-        void* mapped = nullptr;
-        if (vk_.vkMapMemory(c_.device, buffer.memory, 0, VK_WHOLE_SIZE, 0, &mapped) != VK_SUCCESS ||
-            mapped == nullptr)
-            return kFailed;
-        fill(static_cast<std::byte*>(mapped));
-        vk_.vkUnmapMemory(c_.device, buffer.memory);
-        return kOk;
-    }
-
-    int32_t createMeshBuffers(std::span<const Vertex> vertices, std::span<const Triangle> triangles,
-                              const Mat4& view, const Mat4& projection, const RenderParams& p,
-                              const PF_EffectWorld& first, const PF_EffectWorld& output) {
-        const VkMemoryPropertyFlags hostVisible =
-            VK_MEMORY_PROPERTY_HOST_VISIBLE_BIT | VK_MEMORY_PROPERTY_HOST_COHERENT_BIT;
-        GPU_TRY(c_.createBuffer(vertices.size_bytes(), VK_BUFFER_USAGE_STORAGE_BUFFER_BIT, hostVisible,
-                                frame_.vertices));
-        GPU_TRY(c_.uploadToBuffer(vertices.data(), vertices.size_bytes(), frame_.vertices.memory));
-        GPU_TRY(c_.createBuffer(triangles.size_bytes(), VK_BUFFER_USAGE_STORAGE_BUFFER_BIT, hostVisible,
-                                frame_.triangles));
-        GPU_TRY(c_.uploadToBuffer(triangles.data(), triangles.size_bytes(), frame_.triangles.memory));
-
+    UniformBuffer uniformBlock(size_t vertexCount, size_t triangleCount, const Mat4& view, const Mat4& projection,
+                               const RenderParams& p, const PF_EffectWorld& first,
+                               const PF_EffectWorld& output) const {
         UniformBuffer u{};
         std::memcpy(u.viewMatrix, view.m, sizeof u.viewMatrix);
         std::memcpy(u.projMatrix, projection.m, sizeof u.projMatrix);
         // The kernels index the output image and the depth buffer by the output world's own size.
         u.outputWidth = output.width;
         u.outputHeight = output.height;
-        u.textureWidth = kernel_ == Kernel::Unwrap ? p.texture_width : first.width;
-        u.textureHeight = kernel_ == Kernel::Unwrap ? p.texture_height : first.height;
-        if (kernel_ == Kernel::Unwrap && (u.textureWidth != first.width || u.textureHeight != first.height)) {
-            // The sampled image is the footage as it arrived; reading it by another size would
-            // leave the image.
-            u.textureWidth = first.width;
-            u.textureHeight = first.height;
-        }
+        // The sampled image is the footage or texture as it arrived; reading it by another size
+        // would leave the image.
+        u.textureWidth = first.width;
+        u.textureHeight = first.height;
         u.maxRenderDistance = p.max_dist;
         u.extremeCoordThreshold = p.coord_threshold;
         u.farGeometryThreshold = p.far_threshold;
-        u.numTriangles = static_cast<int32_t>(triangles.size());
-        u.numVertices = static_cast<int32_t>(vertices.size());
+        u.numTriangles = static_cast<int32_t>(triangleCount);
+        u.numVertices = static_cast<int32_t>(vertexCount);
         u.uvScaleX = p.uv_scale_x;
         u.uvScaleY = p.uv_scale_y;
         u.compWidth = p.comp_width;
@@ -246,27 +218,20 @@ class FrameRender {
         u.isHeadcase = p.is_headcase ? 1 : 0;
         u.outputOriginX = p.output_origin_x;
         u.outputOriginY = p.output_origin_y;
-        GPU_TRY(c_.createBuffer(sizeof u, VK_BUFFER_USAGE_UNIFORM_BUFFER_BIT, hostVisible, frame_.uniforms));
-        GPU_TRY(c_.uploadToBuffer(&u, sizeof u, frame_.uniforms.memory));
-
-        const size_t pixels = static_cast<size_t>(output.width) * static_cast<size_t>(output.height);
-        GPU_TRY(c_.createBuffer(pixels * sizeof(uint32_t), VK_BUFFER_USAGE_STORAGE_BUFFER_BIT, hostVisible,
-                                frame_.depth));
-        if (kernel_ != Kernel::Wireframe) {
-            GPU_TRY(mapAndFill(frame_.depth, [&](std::byte* bytes) {
-                uint32_t* depth = reinterpret_cast<uint32_t*>(bytes);
-                std::fill(depth, depth + pixels, kDepthClearBits);
-            }));
-        }
-        return kOk;
+        return u;
     }
 
-    void record(VkCommandBuffer commands, const PF_EffectWorld& uploaded, uint32_t outW, uint32_t outH,
-                uint32_t triangleCount) {
+    // The frame's one command buffer: upload, clear, kernel passes, read-back, with a timestamp
+    // between the stages.
+    void record(VkCommandBuffer commands, const PF_EffectWorld& uploaded, uint32_t triangleCount) {
         const VkImageLayout general = VK_IMAGE_LAYOUT_GENERAL;
         const VkPipelineStageFlags compute = VK_PIPELINE_STAGE_COMPUTE_SHADER_BIT;
         const VkPipelineStageFlags transfer = VK_PIPELINE_STAGE_TRANSFER_BIT;
-        // The uploaded pixels: footage or texture at binding 0, or the output under the wireframe.
+        c_.recordTimestampReset(commands);
+        c_.recordTimestamp(commands, 0, VK_PIPELINE_STAGE_TOP_OF_PIPE_BIT);
+
+        // The images are reused from earlier frames: each starts from UNDEFINED, its old contents
+        // discarded, as every texel is written again below.
         const VkImage target = kernel_ == Kernel::Wireframe ? frame_.output.image : frame_.input.image;
         imageBarrier(vk_, commands, target, VK_IMAGE_LAYOUT_UNDEFINED, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, 0,
                      VK_ACCESS_TRANSFER_WRITE_BIT, VK_PIPELINE_STAGE_TOP_OF_PIPE_BIT, transfer);
@@ -283,7 +248,7 @@ class FrameRender {
             imageBarrier(vk_, commands, frame_.input.image, VK_IMAGE_LAYOUT_UNDEFINED, general, 0,
                          VK_ACCESS_SHADER_READ_BIT, VK_PIPELINE_STAGE_TOP_OF_PIPE_BIT, compute);
         } else {
-            // Texels no triangle covers stay transparent black.
+            // Texels no triangle covers stay transparent black; every depth starts far away.
             imageBarrier(vk_, commands, frame_.output.image, VK_IMAGE_LAYOUT_UNDEFINED, general, 0,
                          VK_ACCESS_TRANSFER_WRITE_BIT, VK_PIPELINE_STAGE_TOP_OF_PIPE_BIT, transfer);
             const VkClearColorValue clear{};
@@ -291,7 +256,17 @@ class FrameRender {
             vk_.vkCmdClearColorImage(commands, frame_.output.image, general, &clear, 1, &range);
             imageBarrier(vk_, commands, frame_.output.image, general, general, VK_ACCESS_TRANSFER_WRITE_BIT,
                          VK_ACCESS_SHADER_READ_BIT | VK_ACCESS_SHADER_WRITE_BIT, transfer, compute);
+            vk_.vkCmdFillBuffer(commands, frame_.depth.buffer, 0, VK_WHOLE_SIZE, kDepthClearBits);
+            VkBufferMemoryBarrier cleared{VK_STRUCTURE_TYPE_BUFFER_MEMORY_BARRIER};
+            cleared.srcAccessMask = VK_ACCESS_TRANSFER_WRITE_BIT;
+            cleared.dstAccessMask = VK_ACCESS_SHADER_READ_BIT | VK_ACCESS_SHADER_WRITE_BIT;
+            cleared.srcQueueFamilyIndex = VK_QUEUE_FAMILY_IGNORED;
+            cleared.dstQueueFamilyIndex = VK_QUEUE_FAMILY_IGNORED;
+            cleared.buffer = frame_.depth.buffer;
+            cleared.size = VK_WHOLE_SIZE;
+            vk_.vkCmdPipelineBarrier(commands, transfer, compute, 0, 0, nullptr, 1, &cleared, 0, nullptr);
         }
+        c_.recordTimestamp(commands, 1, VK_PIPELINE_STAGE_BOTTOM_OF_PIPE_BIT);
 
         vk_.vkCmdBindPipeline(commands, VK_PIPELINE_BIND_POINT_COMPUTE, c_.pipelines[pipelineFor(kernel_, eightBit_)]);
         vk_.vkCmdBindDescriptorSets(commands, VK_PIPELINE_BIND_POINT_COMPUTE, c_.pipelineLayout, 0, 1, &frame_.set, 0,
@@ -311,10 +286,11 @@ class FrameRender {
             vk_.vkCmdPushConstants(commands, c_.pipelineLayout, VK_SHADER_STAGE_COMPUTE_BIT, 0, sizeof push, &push);
             c_.recordDispatch(commands, triangleCount);
         }
+        c_.recordTimestamp(commands, 2, VK_PIPELINE_STAGE_BOTTOM_OF_PIPE_BIT);
 
         imageBarrier(vk_, commands, frame_.output.image, general, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL,
                      VK_ACCESS_SHADER_WRITE_BIT, VK_ACCESS_TRANSFER_READ_BIT, compute, transfer);
-        const VkBufferImageCopy download = wholeImage(outW, outH);
+        const VkBufferImageCopy download = wholeImage(frame_.output.width, frame_.output.height);
         vk_.vkCmdCopyImageToBuffer(commands, frame_.output.image, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL,
                                    frame_.download.buffer, 1, &download);
         VkBufferMemoryBarrier readBack{VK_STRUCTURE_TYPE_BUFFER_MEMORY_BARRIER};
@@ -326,23 +302,15 @@ class FrameRender {
         readBack.size = VK_WHOLE_SIZE;
         vk_.vkCmdPipelineBarrier(commands, transfer, VK_PIPELINE_STAGE_HOST_BIT, 0, 0, nullptr, 1, &readBack, 0,
                                  nullptr);
-    }
-
-    void cleanUp() {
-        c_.freeDescriptorSet(frame_.set);
-        c_.destroyImage(frame_.input);
-        c_.destroyImage(frame_.output);
-        for (GpuBuffer* buffer : {&frame_.vertices, &frame_.triangles, &frame_.uniforms, &frame_.depth,
-                                  &frame_.upload, &frame_.download})
-            c_.destroyBuffer(*buffer);
+        c_.recordTimestamp(commands, 3, VK_PIPELINE_STAGE_BOTTOM_OF_PIPE_BIT);
     }
 
     VulkanContext& c_;
     const VulkanFunctions& vk_;
     Kernel kernel_;
-    FrameObjects frame_;
+    FrameResources& frame_;
     bool eightBit_ = false;
-    VkFormat format_ = VK_FORMAT_R32G32B32A32_SFLOAT;
+    GpuFrameTimings timings_;
 };
 
 int32_t renderFrame(VulkanContext* context, Kernel kernel, const PF_EffectWorld& first, PF_EffectWorld& output,

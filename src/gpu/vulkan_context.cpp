@@ -81,6 +81,7 @@ int32_t VulkanContext::initialize() {
     vk.vkGetPhysicalDeviceMemoryProperties(physicalDevice, &memoryProperties);
 
     if (createDevice() != kOk || createPipelines() != kOk) return kFailed;
+    createTimestamps(properties, timestampValidBits);
 
     initialized = true;
     traceLine("=== VulkanHybridRenderer::Initialize() COMPLETE ===");
@@ -95,6 +96,7 @@ int32_t VulkanContext::createDevice() {
     for (uint32_t f = 0; f < families && queueFamilyIndex < 0; ++f)
         if (family[f].queueFlags & VK_QUEUE_COMPUTE_BIT) queueFamilyIndex = static_cast<int32_t>(f);
     if (queueFamilyIndex < 0) return kFailed;
+    timestampValidBits = family[static_cast<size_t>(queueFamilyIndex)].timestampValidBits;
 
     const float priority = 1.0f;
     VkDeviceQueueCreateInfo queueInfo{VK_STRUCTURE_TYPE_DEVICE_QUEUE_CREATE_INFO};
@@ -114,6 +116,39 @@ int32_t VulkanContext::createDevice() {
     if (!vk.loadDevice(device)) return kFailed;
     vk.vkGetDeviceQueue(device, static_cast<uint32_t>(queueFamilyIndex), 0, &computeQueue);
     return kOk;
+}
+
+void VulkanContext::createTimestamps(const VkPhysicalDeviceProperties& properties, uint32_t validBits) {
+    // Timing is a diagnostic: a device without it renders all the same.
+    if (validBits == 0 || properties.limits.timestampPeriod <= 0) return;
+    VkQueryPoolCreateInfo info{VK_STRUCTURE_TYPE_QUERY_POOL_CREATE_INFO};
+    info.queryType = VK_QUERY_TYPE_TIMESTAMP;
+    info.queryCount = kTimestampCount;
+    if (vk.vkCreateQueryPool(device, &info, nullptr, &timestamps) != VK_SUCCESS) {
+        timestamps = VK_NULL_HANDLE;
+        return;
+    }
+    timestampNanoseconds = properties.limits.timestampPeriod;
+}
+
+void VulkanContext::recordTimestampReset(VkCommandBuffer commands) const {
+    if (timestamps != VK_NULL_HANDLE) vk.vkCmdResetQueryPool(commands, timestamps, 0, kTimestampCount);
+}
+
+void VulkanContext::recordTimestamp(VkCommandBuffer commands, uint32_t index, VkPipelineStageFlagBits stage) const {
+    if (timestamps != VK_NULL_HANDLE) vk.vkCmdWriteTimestamp(commands, stage, timestamps, index);
+}
+
+bool VulkanContext::readStageMilliseconds(double out[3]) const {
+    if (timestamps == VK_NULL_HANDLE) return false;
+    uint64_t ticks[kTimestampCount] = {};
+    if (vk.vkGetQueryPoolResults(device, timestamps, 0, kTimestampCount, sizeof ticks, ticks, sizeof ticks[0],
+                                 VK_QUERY_RESULT_64_BIT | VK_QUERY_RESULT_WAIT_BIT) != VK_SUCCESS)
+        return false;
+    const uint64_t mask = timestampValidBits >= 64 ? ~0ull : (1ull << timestampValidBits) - 1;
+    for (uint32_t i = 0; i + 1 < kTimestampCount; ++i)
+        out[i] = static_cast<double>((ticks[i + 1] - ticks[i]) & mask) * timestampNanoseconds * 1e-6;
+    return true;
 }
 
 int32_t VulkanContext::createPipelines() {
@@ -192,6 +227,12 @@ void VulkanContext::shutdown() {
     if (deviceLost) return;
     if (device != VK_NULL_HANDLE) {
         vk.vkDeviceWaitIdle(device);
+        {
+            std::lock_guard lock(renderMutex);
+            for (FrameResources& frame : frames) releaseFrameResources(*this, frame);
+        }
+        if (timestamps != VK_NULL_HANDLE) vk.vkDestroyQueryPool(device, timestamps, nullptr);
+        timestamps = VK_NULL_HANDLE;
         for (VkPipeline& pipeline : pipelines) {
             if (pipeline != VK_NULL_HANDLE) vk.vkDestroyPipeline(device, pipeline, nullptr);
             pipeline = VK_NULL_HANDLE;
@@ -274,13 +315,13 @@ int32_t VulkanContext::createBuffer(VkDeviceSize size, VkBufferUsageFlags usage,
     return kOk;
 }
 
-int32_t VulkanContext::uploadToBuffer(const void* bytes, size_t size, VkDeviceMemory memory) {
+int32_t VulkanContext::mapBuffer(GpuBuffer& buffer) {
     if (lost()) return kFailed;
+    if (buffer.mapped != nullptr) return kOk;
     void* mapped = nullptr;
-    if (vk.vkMapMemory(device, memory, 0, VK_WHOLE_SIZE, 0, &mapped) != VK_SUCCESS || mapped == nullptr)
+    if (vk.vkMapMemory(device, buffer.memory, 0, VK_WHOLE_SIZE, 0, &mapped) != VK_SUCCESS || mapped == nullptr)
         return kFailed;
-    std::memcpy(mapped, bytes, size);
-    vk.vkUnmapMemory(device, memory);
+    buffer.mapped = mapped;
     return kOk;
 }
 
@@ -319,6 +360,9 @@ int32_t VulkanContext::createImage(uint32_t width, uint32_t height, VkFormat for
         if (!noteDeviceLoss(bound)) destroyImage(out);
         return kFailed;
     }
+    out.width = width;
+    out.height = height;
+    out.format = format;
     return kOk;
 }
 
@@ -498,6 +542,7 @@ void VulkanContext::destroyBuffer(GpuBuffer& buffer) {
         destroyedObjects += 1;
     }
     if (buffer.memory != VK_NULL_HANDLE) {
+        if (buffer.mapped != nullptr) vk.vkUnmapMemory(device, buffer.memory);
         vk.vkFreeMemory(device, buffer.memory, nullptr);
         destroyedObjects += 1;
     }

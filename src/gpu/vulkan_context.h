@@ -11,6 +11,8 @@
 #include <string_view>
 #include <unordered_map>
 
+#include "gpu/frame_resources.h"
+#include "gpu/gpu_objects.h"
 #include "gpu/vulkan_functions.h"
 #include "gpu/vulkan_hybrid_renderer.h"
 
@@ -25,18 +27,6 @@ enum KernelPipeline : int {
     kPipelineCount
 };
 
-struct GpuBuffer {
-    VkBuffer buffer = VK_NULL_HANDLE;
-    VkDeviceMemory memory = VK_NULL_HANDLE;
-    VkDeviceSize size = 0;
-};
-
-struct GpuImage {
-    VkImage image = VK_NULL_HANDLE;
-    VkDeviceMemory memory = VK_NULL_HANDLE;
-    VkImageView view = VK_NULL_HANDLE;
-};
-
 struct VulkanContext {
     explicit VulkanContext(VulkanHybridRenderer::TraceSink traceSink) : trace(traceSink) {}
 
@@ -45,8 +35,8 @@ struct VulkanContext {
 
     int32_t createBuffer(VkDeviceSize size, VkBufferUsageFlags usage, VkMemoryPropertyFlags properties,
                          GpuBuffer& out);
-    // Copies `size` bytes into host-visible memory by mapping it.
-    int32_t uploadToBuffer(const void* bytes, size_t size, VkDeviceMemory memory);
+    // Maps the whole of a host-visible buffer until it is destroyed; 512 when mapping fails.
+    int32_t mapBuffer(GpuBuffer& buffer);
     int32_t createImage(uint32_t width, uint32_t height, VkFormat format, VkImageUsageFlags usage, GpuImage& out);
     int32_t createImageView(GpuImage& image, VkFormat format);
     int32_t allocateDescriptorSet(VkDescriptorSet& out);
@@ -60,6 +50,14 @@ struct VulkanContext {
 
     void destroyBuffer(GpuBuffer& buffer);
     void destroyImage(GpuImage& image);
+
+    // Timestamps of one frame's stages, recorded into its command buffer (nothing when the queue
+    // keeps no time): start, after upload, after the kernels, after the read-back.
+    void recordTimestamp(VkCommandBuffer commands, uint32_t index, VkPipelineStageFlagBits stage) const;
+    void recordTimestampReset(VkCommandBuffer commands) const;
+    // Milliseconds between consecutive timestamps of the frame just waited for (upload, compute,
+    // download); false when the device keeps no time.
+    bool readStageMilliseconds(double out[3]) const;
 
     // Records `groups` work-groups of the bound pipeline, split into dispatches the device allows.
     void recordDispatch(VkCommandBuffer commands, uint32_t groups) const;
@@ -98,10 +96,20 @@ struct VulkanContext {
     std::atomic<bool> simulateLossOnNextSubmit{false};
     std::atomic<uint64_t> destroyedObjects{0};
 
+    // Kept across frames, one set per render operation (unwrap, rewrap, wireframe); used under
+    // renderMutex only.
+    FrameResources frames[3];
+    GpuFrameTimings lastTimings{};
+    static constexpr uint32_t kTimestampCount = 4;
+    VkQueryPool timestamps = VK_NULL_HANDLE;
+    uint32_t timestampValidBits = 0;
+    double timestampNanoseconds = 0;  // per tick
+
   private:
     // Lowest memory type allowed by `typeBits` with all of `required`; false when none qualifies.
     bool findMemoryType(uint32_t typeBits, VkMemoryPropertyFlags required, uint32_t& index) const;
     int32_t commandPoolForThisThread(VkCommandPool& out);
     int32_t createDevice();
     int32_t createPipelines();
+    void createTimestamps(const VkPhysicalDeviceProperties& properties, uint32_t validBits);
 };

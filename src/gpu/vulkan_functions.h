@@ -61,7 +61,13 @@
     X(vkCmdBindPipeline)               \
     X(vkCmdBindDescriptorSets)         \
     X(vkCmdPushConstants)              \
-    X(vkCmdDispatchBase)
+    X(vkCmdDispatchBase)               \
+    X(vkCmdFillBuffer)                 \
+    X(vkCreateQueryPool)               \
+    X(vkDestroyQueryPool)              \
+    X(vkCmdResetQueryPool)             \
+    X(vkCmdWriteTimestamp)             \
+    X(vkGetQueryPoolResults)
 
 // The loader library, open for as long as this object lives, and the functions taken from it.
 struct VulkanFunctions {

@@ -27,6 +27,11 @@ std::string VulkanHybridRenderer::DeviceName() const {
     return context_->initialized ? context_->deviceName : std::string();
 }
 
+GpuFrameTimings VulkanHybridRenderer::LastFrameTimings() const {
+    std::lock_guard lock(context_->renderMutex);
+    return context_->lastTimings;
+}
+
 void VulkanHybridRenderer::SimulateDeviceLossOnNextSubmit() {
     context_->simulateLossOnNextSubmit = true;
 }

@@ -17,6 +17,16 @@
 
 struct VulkanContext;
 
+// Where the last frame's time went, in milliseconds. The host's share: `pack` (filling the mapped
+// mesh, parameter and staging buffers) and `unpack` (the read-back into the host world), timed on
+// the host. The device's share, from timestamps written between the stages of the frame's one
+// submission: `upload` (staging copy into the image, depth clear), `compute` (the kernel passes)
+// and `download` (the copy out). The device stages are zero where the queue keeps no time.
+struct GpuFrameTimings {
+    double pack = 0, upload = 0, compute = 0, download = 0, unpack = 0;
+    bool deviceTimed = false;
+};
+
 class VulkanHybridRenderer {
   public:
     // Where trace lines go (the crash trace); none when null.
@@ -49,6 +59,8 @@ class VulkanHybridRenderer {
 
     // The chosen device's name; empty before a successful Initialize.
     std::string DeviceName() const;
+    // The stages of the last frame that rendered successfully.
+    GpuFrameTimings LastFrameTimings() const;
 
     // Test seams: the next queue submission reports a lost device instead of running; dispatches
     // are split as if the device allowed at most `groups` work-groups per dispatch; how many Vulkan

@@ -35,6 +35,9 @@ int32_t VulkanHybridRenderer::RenderHybridWireframe(const PF_EffectWorld&, PF_Ef
 std::string VulkanHybridRenderer::DeviceName() const {
     return {};
 }
+GpuFrameTimings VulkanHybridRenderer::LastFrameTimings() const {
+    return {};
+}
 void VulkanHybridRenderer::SimulateDeviceLossOnNextSubmit() {}
 void VulkanHybridRenderer::LimitWorkGroupCountForTesting(uint32_t) {}
 uint64_t VulkanHybridRenderer::DestroyedObjectCount() const {

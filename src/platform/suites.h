@@ -26,6 +26,7 @@ inline constexpr const char* kAEGPMemorySuite = "AEGP Memory Suite";
 inline constexpr const char* kAEGPStreamSuite = "AEGP Stream Suite";
 inline constexpr const char* kAEGPCompSuite = "AEGP Comp Suite";
 inline constexpr const char* kAEGPEffectSuite = "AEGP Effect Suite";
+inline constexpr const char* kAEGPUtilitySuite = "AEGP Utility Suite";
 
 struct PF_ParamUtilsSuite3 {
     // Shows a parameter's control as the record describes it (UI flags, with change flags set).
@@ -123,3 +124,11 @@ struct AEGP_EffectSuite4 {
     A_Err (*AEGP_DisposeEffect)(AEGP_EffectRefH effect);
 };
 DRAPEON_SUITE_IDENTITY(AEGP_EffectSuite4, kAEGPEffectSuite, 4);
+
+struct AEGP_UtilitySuite6 {
+    // Appends one entry to the host's debug log, a diagnostic record the user never sees as a
+    // message. The three texts are NUL-terminated.
+    A_Err (*AEGP_WriteToDebugLog)(AEGP_PluginID plugin_id, const A_char* subsystem, const A_char* event_type,
+                                  const A_char* info);
+};
+DRAPEON_SUITE_IDENTITY(AEGP_UtilitySuite6, kAEGPUtilitySuite, 6);

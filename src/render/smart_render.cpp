@@ -1,6 +1,7 @@
 #include "render/smart_render.h"
 
 #include <cstddef>
+#include <optional>
 #include <vector>
 
 #include "cpu/message_text.h"
@@ -11,6 +12,7 @@
 #include "render/frame_geometry.h"
 #include "render/host_calls.h"
 #include "render/masked_plate.h"
+#include "render/render_device_report.h"
 #include "render/smart_render_context.h"
 #include "render/smart_render_frame.h"
 #include "render/smart_render_gpu.h"
@@ -74,10 +76,11 @@ void renderAlembicOnCpu(SmartRenderFrame& frame) {
 }
 
 // The one place that picks the device for an Alembic frame: the GPU branch when it renders the frame
-// (the user chose it and a renderer is available), else the CPU.
-void renderAlembicFrame(SmartRenderFrame& frame) {
-    if (SmartRenderGpuBranch(frame) == GpuBranchResult::Rendered) return;
+// (the user chose it and a renderer is available), else the CPU. Returns the device that drew it.
+RenderDeviceUsed renderAlembicFrame(SmartRenderFrame& frame) {
+    if (SmartRenderGpuBranch(frame) == GpuBranchResult::Rendered) return RenderDeviceUsed::Gpu;
     renderAlembicOnCpu(frame);
+    return RenderDeviceUsed::Cpu;
 }
 
 }  // namespace
@@ -159,6 +162,7 @@ PF_Err SmartRender(PF_InData* in_data, PF_OutData* out_data, PF_SmartRenderExtra
     }
 
     bool noSourceMessage = false;
+    std::optional<RenderDeviceUsed> device;  // none when no scene was drawn
     if (frame.recorded == PF_Err_NONE && frame.output != nullptr && inputParam.ok()) {
         frame.input = &held(inputParam)->u.ld;
         frame.snapshot.checkOut(in_data);
@@ -177,13 +181,14 @@ PF_Err SmartRender(PF_InData* in_data, PF_OutData* out_data, PF_SmartRenderExtra
         storeCachedInputType(in_data, frame.inputType);
 
         if (frame.inputType == static_cast<int32_t>(InputType::Alembic)) {
-            renderAlembicFrame(frame);
+            device = renderAlembicFrame(frame);
         } else if (!layerHasPixels(source)) {
             showSelectSourceMessage(frame);
             frame.recorded = PF_Err_NONE;
             noSourceMessage = true;
         } else {
             SmartRenderNativeBranch(frame);
+            device = RenderDeviceUsed::Cpu;
         }
 
         const PF_Err checkIn = frame.snapshot.checkIn();
@@ -196,5 +201,6 @@ PF_Err SmartRender(PF_InData* in_data, PF_OutData* out_data, PF_SmartRenderExtra
     if (noSourceMessage) frame.recorded = PF_Err_NONE;
     if (maskedCheckedOut && cb.checkin_layer_pixels != nullptr)
         cb.checkin_layer_pixels(in_data->effect_ref, kCheckoutIdInput);
+    if (frame.recorded == PF_Err_NONE && device) reportRenderDevice(in_data, *device);
     return frame.recorded;
 }

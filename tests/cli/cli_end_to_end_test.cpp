@@ -108,16 +108,18 @@ TEST_F(DemoShot, StatsSayWhereTheTimeWent) {
     const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
     std::smatch m;
     const std::regex shape(
-        "\\{\"frames\": (\\d+), \"device\": \"cpu\", \"seconds\": \\{\"scene\": ([0-9.]+), \"read\": "
+        "\\{\"frames\": (\\d+), \"device\": \"cpu\", \"rendered_on\": \\{\"gpu\": 0, \"cpu\": (\\d+)\\}, "
+        "\"seconds\": \\{\"scene\": ([0-9.]+), \"read\": "
         "([0-9.]+), \"render\": ([0-9.]+), \"write\": ([0-9.]+), \"total\": ([0-9.]+)\\}\\}\n");
     ASSERT_TRUE(std::regex_match(text, m, shape)) << text;
     EXPECT_EQ(std::stoi(m[1]), kDemoFrames);
+    EXPECT_EQ(std::stoi(m[2]), kDemoFrames);  // every frame drawn by the CPU, as the effect reports
     double steps = 0;
-    for (int i = 2; i <= 5; ++i) {
+    for (int i = 3; i <= 6; ++i) {
         EXPECT_GT(std::stod(m[i]), 0) << i;
         steps += std::stod(m[i]);
     }
-    EXPECT_LE(steps, std::stod(m[6]));
+    EXPECT_LE(steps, std::stod(m[7]));
     EXPECT_NE(run.err.find("total"), std::string::npos) << run.err;
 }
 

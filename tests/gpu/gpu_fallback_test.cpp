@@ -49,6 +49,14 @@ std::string traceAfter(std::streamoff offset) {
     return rest.str();
 }
 
+// What the effect told the host's debug log about the frame's device: "GPU", "CPU" or nothing.
+std::string reportedDevice(const hostsim::FrameResult& frame) {
+    std::string device;
+    for (const hostsim::DebugLogEntry& entry : frame.debugLog)
+        if (entry.subsystem == "Drapeon" && entry.eventType == "Render Device") device += entry.info;
+    return device;
+}
+
 std::streamoff traceSize() {
     std::ifstream in(traceFilePath(), std::ios::ate);
     return in ? static_cast<std::streamoff>(in.tellg()) : 0;
@@ -66,6 +74,8 @@ TEST_F(GpuTest, AfterADeviceLossEveryFrameRendersOnTheCpuAndNothingIsDestroyed) 
     const hostsim::FrameResult gpuFrame = shot.render(24);
     ASSERT_EQ(gpuFrame.renderResult, PF_Err_NONE);
     ASSERT_TRUE(g_vulkanHybridRenderer->IsAvailable());
+    EXPECT_EQ(reportedDevice(cpuFrame), "CPU");
+    EXPECT_EQ(reportedDevice(gpuFrame), "GPU");
 
     const uint64_t destroyedBefore = g_vulkanHybridRenderer->DestroyedObjectCount();
     g_vulkanHybridRenderer->SimulateDeviceLossOnNextSubmit();
@@ -74,6 +84,7 @@ TEST_F(GpuTest, AfterADeviceLossEveryFrameRendersOnTheCpuAndNothingIsDestroyed) 
     EXPECT_EQ(lostFrame.renderResult, PF_Err_NONE);
     EXPECT_TRUE(sameBytes(lostFrame.output, cpuFrame.output));
     EXPECT_FALSE(g_vulkanHybridRenderer->IsAvailable());
+    EXPECT_EQ(reportedDevice(lostFrame), "CPU");  // the GPU was asked for; the CPU drew it
     const std::string trace = traceAfter(traceStart);
     EXPECT_NE(trace.find("vkQueueSubmit failed: -4"), std::string::npos) << trace;
     EXPECT_NE(trace.find("cleanup: err=512 deviceLost=1"), std::string::npos) << trace;
@@ -99,6 +110,7 @@ TEST(GpuWithoutLoader, NoRendererNoTraceLineAndTheFrameRendersOnTheCpu) {
         const hostsim::FrameResult cpuChosen = shot.render(24);
         EXPECT_EQ(gpuChosen.renderResult, PF_Err_NONE);
         EXPECT_TRUE(sameBytes(gpuChosen.output, cpuChosen.output));
+        EXPECT_EQ(reportedDevice(gpuChosen), "CPU");
     }
     SetVulkanLoaderProbeForTesting(nullptr);
     // Other processes may append to the same file: only this thread's GPU lines count.

@@ -104,6 +104,38 @@ TEST_F(GpuTest, SeveralThreadsRenderTheSamePixelsAsOne) {
     }
 }
 
+// Frames of one size reuse the last frame's buffers and images: nothing is made or destroyed, and
+// nothing of the earlier frame shows through (here a full quad, then one triangle of it).
+TEST_F(GpuTest, FramesOfOneSizeReuseTheLastFramesResourcesWithoutItsPixels) {
+    const QuadStack full = quadStack(1);
+    QuadStack half = quadStack(1);
+    half.triangles.pop_back();
+    TestWorld plate(96, 64, PixelFormat::Bits8);
+    paintRamps(plate);
+    for (Op op : {Op::Unwrap, Op::Rewrap, Op::Wireframe}) {
+        VulkanHybridRenderer fresh;
+        ASSERT_EQ(fresh.Initialize(), 0);
+        TestWorld alone(96, 64, PixelFormat::Bits8), first(96, 64, PixelFormat::Bits8),
+            second(96, 64, PixelFormat::Bits8);
+        ASSERT_EQ(render(fresh, op, plate, alone, half), 0);
+        ASSERT_EQ(render(*renderer, op, plate, first, full), 0);
+        const uint64_t destroyed = renderer->DestroyedObjectCount();
+        ASSERT_EQ(render(*renderer, op, plate, second, half), 0);
+        EXPECT_EQ(renderer->DestroyedObjectCount(), destroyed) << "resources remade for a frame of the same size";
+        EXPECT_TRUE(sameBytes(second, alone));
+
+        const GpuFrameTimings t = renderer->LastFrameTimings();
+        if (t.deviceTimed) {
+            EXPECT_GT(t.upload + t.compute + t.download, 0.0);
+        }
+
+        // Another size remakes what no longer fits.
+        TestWorld larger(128, 64, PixelFormat::Bits8);
+        ASSERT_EQ(render(*renderer, op, plate, larger, half), 0);
+        EXPECT_GT(renderer->DestroyedObjectCount(), destroyed);
+    }
+}
+
 TEST_F(GpuTest, MeshesBeyondTheDispatchLimitRenderAsInOneDispatch) {
     VulkanHybridRenderer limited;
     ASSERT_EQ(limited.Initialize(), 0);

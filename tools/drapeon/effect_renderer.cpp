@@ -65,8 +65,8 @@ struct CompSlot {
 
 class EffectRenderer : public FrameRenderer {
   public:
-    EffectRenderer(const RenderOptions& options, const RenderPlan& plan)
-        : library_(loadLibrary()), host_(project_, library_.entry()), plan_(plan) {
+    EffectRenderer(const RenderOptions& options, const RenderPlan& plan, RenderStats* stats)
+        : library_(loadLibrary()), host_(project_, library_.entry()), plan_(plan), stats_(stats) {
         host_.setBitDepth(static_cast<int>(plan.depth));
         check(host_.globalSetup(), "global setup");
         check(host_.paramsSetup(), "parameter setup");
@@ -111,6 +111,7 @@ class EffectRenderer : public FrameRenderer {
                            describeError(result.preRenderResult));
         if (result.renderResult != PF_Err_NONE)
             throw CliError("the effect failed to render the frame: " + describeError(result.renderResult));
+        countDevice(result);
 
         // The effect may render a smaller rectangle than the composition; place it where it belongs.
         hostsim::Image& img = result.output;
@@ -148,6 +149,16 @@ class EffectRenderer : public FrameRenderer {
             }
         }
         return *library;
+    }
+
+    // The effect says in the host's debug log which device drew the frame.
+    void countDevice(const hostsim::FrameResult& result) {
+        if (stats_ == nullptr) return;
+        for (const hostsim::DebugLogEntry& entry : result.debugLog) {
+            if (entry.subsystem != "Drapeon" || entry.eventType != "Render Device") continue;
+            ++(entry.info == "GPU" ? stats_->gpuFrames : stats_->cpuFrames);
+            return;
+        }
     }
 
     static void check(PF_Err err, const char* what) {
@@ -235,6 +246,7 @@ class EffectRenderer : public FrameRenderer {
     hostsim::Project project_;
     hostsim::Host host_;
     RenderPlan plan_;
+    RenderStats* stats_ = nullptr;
     std::vector<CompSlot> slots_;
     std::mutex mutex_;
     std::condition_variable available_;
@@ -253,8 +265,9 @@ std::string effectLibraryPath() {
     return DRAPEON_BUILT_EFFECT_LIBRARY;
 }
 
-std::unique_ptr<FrameRenderer> makeEffectRenderer(const RenderOptions& options, const RenderPlan& plan) {
-    return std::make_unique<EffectRenderer>(options, plan);
+std::unique_ptr<FrameRenderer> makeEffectRenderer(const RenderOptions& options, const RenderPlan& plan,
+                                                  RenderStats* stats) {
+    return std::make_unique<EffectRenderer>(options, plan, stats);
 }
 
 }  // namespace cli

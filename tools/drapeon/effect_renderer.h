@@ -9,6 +9,7 @@
 #include "drapeon/frame_renderer.h"
 #include "drapeon/render_options.h"
 #include "drapeon/sequence/render_plan.h"
+#include "drapeon/sequence/render_stats.h"
 
 namespace cli {
 
@@ -16,7 +17,8 @@ namespace cli {
 std::string effectLibraryPath();
 
 // Loads the effect and sets up the composition for the plan. Throws CliError when the effect
-// cannot be loaded.
-std::unique_ptr<FrameRenderer> makeEffectRenderer(const RenderOptions& options, const RenderPlan& plan);
+// cannot be loaded. Each frame's device, as the effect reports it, is counted into `stats`.
+std::unique_ptr<FrameRenderer> makeEffectRenderer(const RenderOptions& options, const RenderPlan& plan,
+                                                  RenderStats* stats = nullptr);
 
 }  // namespace cli

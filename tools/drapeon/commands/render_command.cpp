@@ -102,9 +102,10 @@ RenderPlan prepareRender(RenderOptions& options, RenderStats* stats) {
 
 namespace {
 
-std::unique_ptr<FrameRenderer> makeRenderer(const RenderOptions& options, const RenderPlan& plan) {
+std::unique_ptr<FrameRenderer> makeRenderer(const RenderOptions& options, const RenderPlan& plan,
+                                            RenderStats& stats) {
     if (options.stMap) return makeStMapRenderer(options, plan);
-    std::unique_ptr<FrameRenderer> effect = makeEffectRenderer(options, plan);
+    std::unique_ptr<FrameRenderer> effect = makeEffectRenderer(options, plan, &stats);
     const EffectControls& c = options.controls;
     // A composition's solid is placed by the host's own camera model, which the tool's projection
     // does not follow: its unwrap stays as the effect draws it.
@@ -136,7 +137,7 @@ void renderShot(RenderOptions options, bool resumable) {
     if (!options.quiet)
         for (const std::string& note : plan.notes) std::fprintf(stderr, "drapeon render: %s\n", note.c_str());
     createOutputFolder(plan);
-    std::unique_ptr<FrameRenderer> renderer = makeRenderer(options, plan);
+    std::unique_ptr<FrameRenderer> renderer = makeRenderer(options, plan, stats);
     const bool terminal = isatty(STDERR_FILENO) != 0;
     const std::string label =
         plan.frameFromName ? "drapeon render (plate frame " + std::to_string(*plan.frameFromName) + ")"
@@ -158,6 +159,9 @@ void renderShot(RenderOptions options, bool resumable) {
         std::fprintf(stderr, "drapeon render: wrote %zu frame%s to %s", plan.jobs.size(),
                      plural(plan.jobs.size()), options.out.c_str());
         if (!plan.skipped.empty()) std::fprintf(stderr, " (skipped %zu already there)", plan.skipped.size());
+        // Asked for the GPU, some or all frames may have fallen back: say where they went.
+        const std::string devices = renderDeviceSummary(stats);
+        if (!devices.empty()) std::fprintf(stderr, ": %s", devices.c_str());
         std::fputc('\n', stderr);
     }
     stats.total = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
