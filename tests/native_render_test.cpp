@@ -187,11 +187,44 @@ Closeness closeness(const Image& a, const Image& b) {
 
 // The card of each move given to the effect twice, as the composition's solid and as the same card
 // and camera written to an Alembic archive: both sources must unwrap the plate to the same texture
-// and rewrap the paint to the same frame, and what one unwraps the other must put back. They differ by design in their sampling: the native
-// unwrap takes the nearest plate pixel through a perspective-correct map, the Alembic one averages
-// bilinear samples through a map that is affine across each grid cell; the native rewrap averages
-// 16 samples a pixel from a mip pyramid and fades edges by coverage, the Alembic one 2 x 2 bilinear
+// and rewrap the paint to the same frame, and what one unwraps the other must put back. They differ by design
+// in their sampling: the native unwrap takes the nearest plate pixel through a perspective-correct map, the
+// Alembic one averages bilinear samples through a map that is affine across each grid cell; the native rewrap
+// averages 16 samples a pixel from a mip pyramid and fades edges by coverage, the Alembic one 2 x 2 bilinear
 // samples that leave out black texels.
+// Pure red pixels: the colour of the messages asking for another layer.
+int redPixels(const Image& image) {
+    int n = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const Color p = image.pixel(x, y);
+            n += p.red > 0.99f && p.green < 0.01f && p.blue < 0.01f && p.alpha > 0.99f;
+        }
+    return n;
+}
+
+// An Alembic layer elsewhere in the composition changes nothing for a solid chosen as 3D Source, and
+// is refused as the texture to rewrap.
+TEST(NativeRender, ASolidBesideAnAlembicLayerIsDrawnAsItself) {
+    CardShot shot;
+    kMoves[1].apply(shot);
+    shot.filmPlate();
+    const FrameResult alone = shot.render(MODE_UNWRAP, STYLE_PROJECTION);
+    const FrameResult rewrapped = shot.render(MODE_REWRAP, STYLE_PROJECTION);
+    Layer& alembic = shot.project.addLayer(
+        *shot.comp, shot.project.addFootage(testing_support::writeCardArchive(shot, 0, "beside.abc"),
+                                            CardShot::kWidth, CardShot::kHeight));
+    const FrameResult beside = shot.render(MODE_UNWRAP, STYLE_PROJECTION);
+    ASSERT_EQ(beside.renderResult, PF_Err_NONE);
+    EXPECT_EQ(meanColourDifference(beside.output, alone.output), 0.0);
+
+    shot.effect->setLayer(InternalToHostParamIndex(PARAM_UV_SOURCE_LAYER), &alembic);
+    const FrameResult refused = shot.render(MODE_REWRAP, STYLE_PROJECTION);
+    ASSERT_EQ(refused.renderResult, PF_Err_NONE);
+    EXPECT_GT(redPixels(refused.output),
+              redPixels(rewrapped.output) + 200);  // "Please select a valid Unwrapped layer"
+}
+
 TEST(NativeRender, SolidAndAlembicCardAgree) {
     for (const Move& move : kMoves) {
         CardShot shot;
@@ -226,9 +259,8 @@ TEST(NativeRender, SolidAndAlembicCardAgree) {
         EXPECT_GT(rewrap.withinTwo, 0.9) << move.name;
         EXPECT_LT(rewrap.largest, 0.3) << move.name;
 
-        // Crossed: what one source unwrapped, the other puts back where the camera filmed it. (The
-        // solid is rewrapped in a shot of its own: once an Alembic file is in the composition, the
-        // effect takes it for the 3D Source whichever layer is chosen.)
+        // Crossed: what one source unwrapped, the other puts back where the camera filmed it, in the
+        // same composition (the solid chosen as 3D Source is drawn as itself beside the Alembic layer).
         const Image& plate = shot.plate->source->pixels;
         const auto rewrapOf = [&plate](CardShot& into, const Image& unwrapped, const Layer* source) {
             hostsim::Item& item = into.project.addFootage("/shots/unwrapped.exr", CardShot::kWidth, CardShot::kHeight);
@@ -238,10 +270,8 @@ TEST(NativeRender, SolidAndAlembicCardAgree) {
             into.effect->setLayer(InternalToHostParamIndex(PARAM_3D_SOURCE), source);
             return closeness(into.render(MODE_REWRAP, STYLE_PROJECTION).output, plate);
         };
-        CardShot solidOnly;  // its own plate is not needed: the renders compare with this shot's
-        move.apply(solidOnly);
         const Closeness solidThenAlembic = rewrapOf(shot, nativeUnwrap.output, &scene);
-        const Closeness alembicThenSolid = rewrapOf(solidOnly, alembicUnwrap.output, solidOnly.card);
+        const Closeness alembicThenSolid = rewrapOf(shot, alembicUnwrap.output, shot.card);
         std::printf("[ figures  ] %s: unwrapped as a solid and rewrapped as Alembic vs plate %.1f dB over %.0f%%; "
                     "the other way %.1f dB over %.0f%%\n",
                     move.name, solidThenAlembic.psnr, solidThenAlembic.compared * 100, alembicThenSolid.psnr,

@@ -130,7 +130,7 @@ PF_Err HandleUpdateParamsUI(PF_InData* in_data, PF_OutData* out_data) {
         CheckedOutParam source(in_data, InternalToHostParamIndex(PARAM_3D_SOURCE), 0);
         err = source.error();
         if (source.ok()) {
-            type = DetectInputType(in_data, &source.def().u.ld);
+            type = DetectInputType(in_data, &source.def().u.ld, InternalToHostParamIndex(PARAM_3D_SOURCE));
             LockedSequenceData record(in_data);
             if (record) record->cachedInputType = static_cast<int32_t>(type);
         }

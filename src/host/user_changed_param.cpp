@@ -21,7 +21,9 @@ PF_Err storeSourceGeometries(PF_InData* in_data) {
     if (!source.ok()) return source.error();
     if (source.def().u.ld.data == nullptr) return PF_Err_NONE;
     char path[2048];
-    if (!GetLayerSourcePath(in_data, &source.def().u.ld, path, sizeof path)) return PF_Err_NONE;
+    if (!GetLayerSourcePath(in_data, &source.def().u.ld, InternalToHostParamIndex(PARAM_3D_SOURCE), path,
+                            sizeof path))
+        return PF_Err_NONE;
 
     LockedSequenceData record(in_data);
     if (!record) return PF_Err_NONE;

@@ -43,7 +43,8 @@ bool validInput(const PF_ParamDef* input) {
 SceneFrame loadFrameScene(PF_InData* in_data, PF_ParamDef* params[], InputType inputType) {
     if (inputType != InputType::Alembic) return {};
     char path[kPathBufferSize] = {};
-    if (!GetLayerSourcePath(in_data, &params[PARAM_3D_SOURCE]->u.ld, path, sizeof path)) return {};
+    if (!GetLayerSourcePath(in_data, &params[PARAM_3D_SOURCE]->u.ld, kHost3DSource, path, sizeof path))
+        return {};
 
     const float compFps = compositionFrameRate(in_data->time_scale, in_data->time_step);
     float rate = compFps;
@@ -152,7 +153,7 @@ PF_Err Render(PF_InData* in_data, PF_OutData* out_data, PF_ParamDef* params[], P
         floatSliderValue(params[PARAM_FILM_OFFSET_U], controlDefault(PARAM_FILM_OFFSET_U)));
     const float filmV = static_cast<float>(
         floatSliderValue(params[PARAM_FILM_OFFSET_V], controlDefault(PARAM_FILM_OFFSET_V)));
-    const InputType inputType = DetectInputType(in_data, &params[PARAM_3D_SOURCE]->u.ld);
+    const InputType inputType = DetectInputType(in_data, &params[PARAM_3D_SOURCE]->u.ld, kHost3DSource);
 
     // A composition layer as 3D source: held checked out while its scene is drawn.
     std::optional<CheckedOutParam> sourceLayer;

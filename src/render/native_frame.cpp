@@ -11,9 +11,9 @@
 #include "params/param_values.h"
 #include "platform/pf_errors.h"
 #include "render/apply_mask_alpha.h"
+#include "render/cpu_render_driver.h"
 #include "render/masked_plate.h"
 #include "scene/native/native_scene.h"
-#include "scene/source_detection.h"
 
 namespace {
 
@@ -38,7 +38,9 @@ void rewrap(const NativeFrame& f, const NativeScene& scene) {
                  255, 255, 255, 2);
         return;
     }
-    if (DetectInputType(f.in_data, &f.rewrapSource->u.ld) == InputType::Alembic) {
+    // The layer itself decides: an Alembic file elsewhere in the composition does not make this
+    // layer's pixels any less a texture.
+    if (rewrapSourceIsAlembicFootage(f.in_data)) {
         drawText(*f.output, (f.output->width - 472) / 2, f.output->height / 2,
                  "Please select a valid Unwrapped layer (not an Alembic file)", 255, 0, 0, 2);
         return;

@@ -77,7 +77,8 @@ void fillRecord(GPUPreRenderData& record, PF_InData* in_data, const PF_Rect& mas
     {
         CheckedOutParam source(in_data, kHost3DSource, now);
         if (layerHasPixels(held(source)))
-            record.inputType = static_cast<int32_t>(DetectInputType(in_data, &held(source)->u.ld));
+            record.inputType =
+                static_cast<int32_t>(DetectInputType(in_data, &held(source)->u.ld, kHost3DSource));
     }
 }
 

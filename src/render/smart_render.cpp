@@ -176,7 +176,8 @@ PF_Err SmartRender(PF_InData* in_data, PF_OutData* out_data, PF_SmartRenderExtra
         if (frame.handoff != nullptr && frame.handoff->inputType != 0)
             frame.inputType = frame.handoff->inputType;
         else if (source != nullptr)
-            frame.inputType = static_cast<int32_t>(DetectInputType(in_data, &source->u.ld));
+            frame.inputType = static_cast<int32_t>(
+                DetectInputType(in_data, &source->u.ld, InternalToHostParamIndex(PARAM_3D_SOURCE)));
         storeCachedInputType(in_data, frame.inputType);
 
         if (frame.inputType == static_cast<int32_t>(InputType::Alembic)) {

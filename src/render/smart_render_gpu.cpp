@@ -53,7 +53,9 @@ GpuBranchResult SmartRenderGpuBranch(SmartRenderFrame& frame) {
 
     PF_ParamDef* source = frame.snapshot.get(PARAM_3D_SOURCE);
     char path[kPathBufferSize] = {};
-    if (!layerHasPixels(source) || !GetLayerSourcePath(frame.in_data, &source->u.ld, path, sizeof path) ||
+    if (!layerHasPixels(source) ||
+        !GetLayerSourcePath(frame.in_data, &source->u.ld, InternalToHostParamIndex(PARAM_3D_SOURCE), path,
+                            sizeof path) ||
         path[0] == '\0')
         return GpuBranchResult::Declined;
 

@@ -10,7 +10,7 @@
 
 enum class InputType : int32_t {
     None = 0,         // no layer, or a layer without pixels
-    Alembic = 1,      // the composition holds an Alembic footage layer
+    Alembic = 1,      // the chosen layer is an Alembic footage layer, or leads to the composition's
     Native = 2,       // a layer with pixels and a positive size
     Unsupported = 3,  // a layer with pixels whose width or height is not positive
 };
@@ -18,15 +18,18 @@ enum class InputType : int32_t {
 // The file ends in ".abc", ignoring case (the part from its last '.').
 bool HasAlembicExtension(const char* path);
 
-// Classifies the layer part of a layer parameter.
-InputType DetectInputType(const PF_InData* in_data, const PF_LayerDef* layer);
+// Classifies the layer part of layer parameter `chosenBy` (host order).
+InputType DetectInputType(const PF_InData* in_data, const PF_LayerDef* layer, PF_ParamIndex chosenBy);
 
-// When `layer` holds pixels, finds the first layer (in composition layer order) of the effect's
-// composition whose main footage is a ".abc" file and writes its UTF-8 path into `buffer`. The chosen
-// layer itself only has to be present. False when there is none, a host call fails, or the path does
-// not fit `bufferSize` (a cut path would name another file).
-bool GetLayerSourcePath(const PF_InData* in_data, const PF_LayerDef* layer, char* buffer, size_t bufferSize);
+// When `layer` (the pixels of layer parameter `chosenBy`, host order) holds pixels, writes the UTF-8
+// path of the Alembic file behind it into `buffer`. The layer the parameter names decides: a ".abc"
+// footage layer gives its own file; a layer without a file (a solid, a nested composition) gives none;
+// other footage, or a layer the host cannot name, gives the first ".abc" footage layer of the effect's
+// composition (in composition layer order). False when there is none, a host call fails, or the path
+// does not fit `bufferSize` (a cut path would name another file). Out of memory is thrown.
+bool GetLayerSourcePath(const PF_InData* in_data, const PF_LayerDef* layer, PF_ParamIndex chosenBy,
+                        char* buffer, size_t bufferSize);
 
 // Whether `layer` itself is a footage layer whose main file is a ".abc" file (unlike
-// GetLayerSourcePath, which looks through the whole composition).
+// GetLayerSourcePath, which may look through the whole composition).
 bool IsAlembicFootageLayer(const PF_InData* in_data, AEGP_LayerH layer);

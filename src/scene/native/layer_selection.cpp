@@ -51,8 +51,9 @@ struct SelectionResources {
     }
 };
 
-PF_Err selectLayer(const PF_InData* in_data, const A_Time& time, PF_ParamIndex paramIndex,
-                   std::vector<LayerInfo>& layers) {
+// The layer parameter `paramIndex` names, looked up through the effect's own stream for it.
+PF_Err findChosenLayer(const PF_InData* in_data, const A_Time& time, PF_ParamIndex paramIndex,
+                       AEGP_LayerH& chosen) {
     const SPBasicSuite* basic = in_data->pica_basicP;
     ScopedSuite<AEGP_PFInterfaceSuite1> pfInterface(basic);
     ScopedSuite<AEGP_StreamSuite7> streams(basic);
@@ -75,16 +76,26 @@ PF_Err selectLayer(const PF_InData* in_data, const A_Time& time, PF_ParamIndex p
 
     AEGP_LayerH effectLayer = nullptr;
     AEGP_CompH comp = nullptr;
-    AEGP_LayerH chosen = nullptr;
+    chosen = nullptr;
     if (pfInterface->AEGP_GetEffectLayer(in_data->effect_ref, &effectLayer) != A_Err_NONE ||
         effectLayer == nullptr || layerSuite->AEGP_GetLayerParentComp(effectLayer, &comp) != A_Err_NONE ||
         comp == nullptr ||
         layerSuite->AEGP_GetLayerFromLayerID(comp, held.value.val.layer_id, &chosen) != A_Err_NONE ||
-        chosen == nullptr)
+        chosen == nullptr) {
+        chosen = nullptr;
         return PF_Err_BAD_CALLBACK_PARAM;
+    }
+    return PF_Err_NONE;
+}
+
+PF_Err selectLayer(const PF_InData* in_data, const A_Time& time, PF_ParamIndex paramIndex,
+                   std::vector<LayerInfo>& layers) {
+    AEGP_LayerH chosen = nullptr;
+    const PF_Err err = findChosenLayer(in_data, time, paramIndex, chosen);
+    if (err != PF_Err_NONE) return err;
 
     LayerInfo info;
-    if (GetLayerInfo(basic, chosen, time, info) != PF_Err_NONE || !info.isSolid)
+    if (GetLayerInfo(in_data->pica_basicP, chosen, time, info) != PF_Err_NONE || !info.isSolid)
         return PF_Err_BAD_CALLBACK_PARAM;
     layers.push_back(info);
     return PF_Err_NONE;
@@ -186,6 +197,21 @@ PF_Err GetSelectedLayer(const PF_InData* in_data, const A_Time& time, PF_ParamIn
         return PF_Err_OUT_OF_MEMORY;
     } catch (...) {
         layers.clear();
+        return PF_Err_INTERNAL_STRUCT_DAMAGED;
+    }
+}
+
+PF_Err GetChosenLayer(const PF_InData* in_data, const A_Time& time, PF_ParamIndex paramIndex,
+                      AEGP_LayerH& layer) {
+    layer = nullptr;
+    if (in_data == nullptr || in_data->effect_ref == nullptr || paramIndex < 0)
+        return PF_Err_BAD_CALLBACK_PARAM;
+    try {
+        return findChosenLayer(in_data, time, paramIndex, layer);
+    } catch (const std::bad_alloc&) {
+        return PF_Err_OUT_OF_MEMORY;
+    } catch (...) {
+        layer = nullptr;
         return PF_Err_INTERNAL_STRUCT_DAMAGED;
     }
 }

@@ -42,3 +42,9 @@ PF_Err GetLayerInfo(const SPBasicSuite* suites, AEGP_LayerH layer, const A_Time&
 // list then empty; 512 when a host suite is missing or an exception was caught.
 PF_Err GetSelectedLayer(const PF_InData* in_data, const A_Time& time, PF_ParamIndex paramIndex,
                         std::vector<LayerInfo>& layers);
+
+// The layer chosen in layer parameter `paramIndex` (host order) at `time`, whatever its kind. 0 on
+// success; 516 when nothing is chosen or a host call fails (`layer` then null); 512 when a host suite
+// is missing or an exception was caught; PF_Err_OUT_OF_MEMORY when memory ran out.
+PF_Err GetChosenLayer(const PF_InData* in_data, const A_Time& time, PF_ParamIndex paramIndex,
+                      AEGP_LayerH& layer);
