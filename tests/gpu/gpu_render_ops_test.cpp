@@ -140,7 +140,11 @@ TEST_F(GpuTest, MeshesBeyondTheDispatchLimitRenderAsInOneDispatch) {
     VulkanHybridRenderer limited;
     ASSERT_EQ(limited.Initialize(), 0);
     limited.LimitWorkGroupCountForTesting(3);
-    const QuadStack mesh = quadStack(400);  // 800 triangles: 4 wireframe work-groups
+    // One triangle of each of 800 quads (4 wireframe work-groups): the two triangles of a quad tie
+    // along their shared edge, and the GPU resolves ties in whatever order its work-groups run.
+    QuadStack mesh = quadStack(800);
+    for (size_t i = 0; i < mesh.triangles.size() / 2; ++i) mesh.triangles[i] = mesh.triangles[2 * i];
+    mesh.triangles.resize(mesh.triangles.size() / 2);
     TestWorld plate(80, 60, PixelFormat::Bits32);
     paintRamps(plate);
     for (Op op : {Op::Unwrap, Op::Rewrap, Op::Wireframe}) {
