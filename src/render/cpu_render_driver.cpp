@@ -2,7 +2,6 @@
 
 #include <cmath>
 #include <cstring>
-#include <new>
 #include <optional>
 #include <string>
 #include <vector>
@@ -11,6 +10,7 @@
 #include "cpu/message_text.h"
 #include "params/param_checkout.h"
 #include "params/param_values.h"
+#include "platform/out_of_memory.h"
 #include "render/alembic_time.h"
 #include "render/frame_camera.h"
 #include "render/frame_geometry.h"
@@ -110,7 +110,7 @@ bool rewrapSourceIsAlembicFootage(PF_InData* in_data) {
     std::vector<LayerInfo> layers;
     const A_Time now{in_data->current_time, in_data->time_scale};
     const PF_Err err = GetSelectedLayer(in_data, now, kHostRewrapSource, layers);
-    if (err == PF_Err_OUT_OF_MEMORY) throw std::bad_alloc();  // the frame's failure, not a plain layer
+    throwIfOutOfMemory(err);  // the frame's failure, not a plain layer
     return err == PF_Err_NONE && !layers.empty() && IsAlembicFootageLayer(in_data, layers.front().layer);
 }
 

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <new>
 
+#include "platform/out_of_memory.h"
 #include "platform/pf_errors.h"
 #include "platform/scoped_suite.h"
 #include "platform/text_conversion.h"
@@ -99,7 +100,7 @@ bool findSourcePath(const PF_InData* in_data, PF_ParamIndex chosenBy, char* buff
     AEGP_LayerH chosen = nullptr;
     const PF_Err err =
         GetChosenLayer(in_data, A_Time{in_data->current_time, in_data->time_scale}, chosenBy, chosen);
-    if (err == PF_Err_OUT_OF_MEMORY) throw std::bad_alloc();
+    throwIfOutOfMemory(err);
     if (err == PF_Err_NONE && chosen != nullptr) {
         const SPBasicSuite* basic = in_data->pica_basicP;
         ScopedSuite<AEGP_LayerSuite14> layers14(basic);

@@ -1,9 +1,9 @@
 #include "scene/native/native_scene.h"
 
 #include <algorithm>
-#include <new>
 #include <vector>
 
+#include "platform/out_of_memory.h"
 #include "scene/native/layer_selection.h"
 #include "scene/native/solid_mesh.h"
 
@@ -43,7 +43,7 @@ NativeScene LoadNativeScene(const PF_InData* in_data, int sourceIndex) {
     // Out of memory is the frame's failure, not a missing layer or camera: it goes on to the entry
     // point, which reports it to the host, instead of drawing the frame without them.
     const PF_Err layerErr = GetSelectedLayer(in_data, time, sourceIndex, layers);
-    if (layerErr == PF_Err_OUT_OF_MEMORY) throw std::bad_alloc();
+    throwIfOutOfMemory(layerErr);
     if (layerErr == PF_Err_NONE) {
         scene.layerResolved = true;
         const std::vector<LayerUVBounds> bounds = GenerateLayerUVBounds(layers, false);
@@ -54,7 +54,7 @@ NativeScene LoadNativeScene(const PF_InData* in_data, int sourceIndex) {
         }
     }
     const PF_Err cameraErr = GetCompositionCamera(scene.camera, in_data);
-    if (cameraErr == PF_Err_OUT_OF_MEMORY) throw std::bad_alloc();
+    throwIfOutOfMemory(cameraErr);
     if (cameraErr != PF_Err_NONE) useDefaultCamera(scene.camera, *in_data);
     return scene;
 }
