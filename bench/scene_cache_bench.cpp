@@ -3,6 +3,8 @@
 // the scene cache, beside the time of reading the mesh's arrays once.
 //   static:   the mesh and its transform are still, the camera moves (the common shot)
 //   animated: the transform above the mesh moves too, so every frame's mesh differs
+// The cached figures are a shot's frames after its first (the first loads in full, as plain).
+// Compare ratios from one run: `drapeon_bench --benchmark_filter=Scene`, with `uptime` beside.
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -51,22 +53,30 @@ const std::string& shot(bool animated) {
 void sceneFrames(benchmark::State& state, bool animated, bool cached) {
     const std::string& path = shot(animated);
     SceneCache_Reset();
-    int frame = 0;
+    SceneRequest request;
+    request.filePath = path.c_str();
+    if (cached) {
+        SharedScene first;
+        LoadSceneCached(request, first);
+    }
+    int frame = 1;
     size_t triangles = 0;
     for (auto _ : state) {
-        SceneRequest request;
-        request.filePath = path.c_str();
         request.time = static_cast<float>(frame) / 24.0f;
-        AlembicScene scene;
-        if (cached)
+        if (cached) {
+            SharedScene scene;
             LoadSceneCached(request, scene);
-        else
+            triangles = scene.mesh->triangles.size();
+        } else {
+            AlembicScene scene;
             LoadScene(request, scene);
-        triangles = scene.mesh.triangles.size();
+            triangles = scene.mesh.triangles.size();
+        }
         frame = (frame + 1) % kFrames;
     }
     state.counters["triangles"] = static_cast<double>(triangles);
     state.counters["cache_hits"] = static_cast<double>(SceneCache_Counts().hits);
+    state.counters["placed"] = static_cast<double>(SceneCache_Counts().placed);
 }
 
 void BM_SceneFrame_Static_Plain(benchmark::State& s) {

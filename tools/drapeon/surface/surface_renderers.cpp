@@ -19,13 +19,13 @@ class SeenOnlyUnwrap : public FrameRenderer {
         std::vector<uint8_t> seen;
         if (frame.drawable) {
             const SurfaceProjection projection = projectNearestSurfaces(
-                frame.scene.mesh, frame.camera.view, frame.camera.projection, plan_.width, plan_.height);
+                *frame.scene.mesh, frame.camera.view, frame.camera.projection, plan_.width, plan_.height);
             UnwrapLayout layout;
             layout.compWidth = plan_.width;
             layout.compHeight = plan_.height;
             layout.uvScaleX = static_cast<float>(options_.controls.uvScaleX);
             layout.uvScaleY = static_cast<float>(options_.controls.uvScaleY);
-            seen = seenTexels(frame.scene.mesh, projection, layout, image.width(), image.height());
+            seen = seenTexels(*frame.scene.mesh, projection, layout, image.width(), image.height());
         }
         // Without a mesh the effect shows the plate itself: leave that as it is.
         if (seen.empty()) return image;
@@ -51,7 +51,7 @@ class StMapRenderer : public FrameRenderer {
             loadFrameScene(options_, plan_.timebase, inputs.compFrame, plan_.width, plan_.height);
         if (!frame.drawable) return map;
         const SurfaceProjection projection = projectNearestSurfaces(
-            frame.scene.mesh, frame.camera.view, frame.camera.projection, plan_.width, plan_.height);
+            *frame.scene.mesh, frame.camera.view, frame.camera.projection, plan_.width, plan_.height);
         const float sx = static_cast<float>(options_.controls.uvScaleX);
         const float sy = static_cast<float>(options_.controls.uvScaleY);
         for (int y = 0; y < plan_.height; ++y) {
