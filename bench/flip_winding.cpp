@@ -83,7 +83,8 @@ abc::ObjectSpec copyObject(const abc::Object& object, abc::ArchiveSpec& spec) {
         for (size_t i = 0; i < camera.numSamples(); ++i)
             out.cameraSamples.push_back(camera.read(abc::SampleSelector::atIndex(i)));
     }
-    for (size_t i = 0; i < object.numChildren(); ++i) out.children.push_back(copyObject(object.child(i), spec));
+    for (size_t i = 0; i < object.numChildren(); ++i)
+        out.children.push_back(copyObject(object.child(i), spec));
     return out;
 }
 

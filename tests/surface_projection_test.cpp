@@ -69,8 +69,8 @@ TEST(SurfaceProjection, EachPixelCentreSeesTheNearestSurfaceAndItsUv) {
 TEST(SurfaceProjection, TexelsAreSeenOnlyWhereTheCameraSeesTheirSurface) {
     struct Case {
         const char* name;
-        bool card;          // the occluder in front of the middle
-        bool turnedAway;    // the backdrop's faces turned from the camera
+        bool card;        // the occluder in front of the middle
+        bool turnedAway;  // the backdrop's faces turned from the camera
         bool middleSeen, cornerSeen;
     };
     const Case cases[] = {{"open view", false, false, true, true},
@@ -121,7 +121,8 @@ TEST(SurfaceProjection, ATriangleReachingBehindTheCameraIsCutNotDropped) {
     const SurfaceProjection p = projectNearestSurfaces(mesh, cam.view, cam.proj, W, H);
     // Looking halfway down the ray meets the floor 10 ahead; at the bottom row about 5 ahead.
     EXPECT_EQ(p.triangleAt(W / 2, H * 3 / 4), 0);
-    EXPECT_NEAR(surfaceAt(p, mesh, W / 2, H * 3 / 4).distance, 5.0f / (1 - (H * 3 / 4 + 0.5f) / H * 2) * -1, 1e-3f);
+    EXPECT_NEAR(surfaceAt(p, mesh, W / 2, H * 3 / 4).distance, 5.0f / (1 - (H * 3 / 4 + 0.5f) / H * 2) * -1,
+                1e-3f);
     EXPECT_EQ(p.triangleAt(W / 2, H - 1), 0);
     EXPECT_EQ(p.triangleAt(0, H - 1), 0);
     EXPECT_EQ(p.triangleAt(W / 2, H / 4), -1);  // above the horizon

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include "pixels/float_to_int.h"
 #include "cpu/row_bands.h"
 #include "cpu/triangle_columns.h"
+#include "pixels/float_to_int.h"
 
 namespace {
 
@@ -84,8 +84,8 @@ struct RayTest {
 };
 
 // The ray through pixel (x, y) against the triangle that projection found there.
-bool nearestHit(const SurfaceProjection& projection, int x, int y, int32_t triangle, double& along, double& w1,
-                double& w2) {
+bool nearestHit(const SurfaceProjection& projection, int x, int y, int32_t triangle, double& along,
+                double& w1, double& w2) {
     Vec3d d;
     return pixelRay(projection.projection, x, y, projection.width, projection.height, d) &&
            RayTest(projection.triangles[static_cast<size_t>(triangle)]).hit(d, along, w1, w2);
@@ -103,9 +103,11 @@ TriangleColumns frameColumns(const ViewTriangle& t, const Mat4& m, int width, in
                          m[11] * static_cast<double>(p.z) + m[15];
         if (!(w > 1e-9)) break;
         const double nx = (m[0] * static_cast<double>(p.x) + m[4] * static_cast<double>(p.y) +
-                           m[8] * static_cast<double>(p.z) + m[12]) / w;
+                           m[8] * static_cast<double>(p.z) + m[12]) /
+                          w;
         const double ny = (m[1] * static_cast<double>(p.x) + m[5] * static_cast<double>(p.y) +
-                           m[9] * static_cast<double>(p.z) + m[13]) / w;
+                           m[9] * static_cast<double>(p.z) + m[13]) /
+                          w;
         x[k] = (nx * 0.5 + 0.5) * width;
         y[k] = (0.5 - ny * 0.5) * height;
     }
@@ -130,8 +132,8 @@ bool pixelBox(const ViewTriangle& t, const Mat4& projection, int width, int heig
         if (aIn) kept[count++] = a;
         if (aIn != bIn) {
             const double s = (-kCutDepth - a.z) / (static_cast<double>(b.z) - a.z);
-            kept[count++] = {static_cast<float>(a.x + s * (b.x - a.x)), static_cast<float>(a.y + s * (b.y - a.y)),
-                             static_cast<float>(-kCutDepth)};
+            kept[count++] = {static_cast<float>(a.x + s * (b.x - a.x)),
+                             static_cast<float>(a.y + s * (b.y - a.y)), static_cast<float>(-kCutDepth)};
         }
     }
     if (count == 0) return false;
@@ -281,7 +283,7 @@ bool surfacePointSeen(const SurfaceProjection& projection, uint32_t triangle, co
     const Vec3d normal = cross(sub(toVec(other.p1), o0), sub(toVec(other.p2), o0));
     const Vec3d ray = toVec(point);
     const double facing = dot(normal, ray);
-    if (!(std::abs(facing) > 0)) return true;  // the ray runs along that plane
+    if (!(std::abs(facing) > 0)) return true;       // the ray runs along that plane
     const double along = dot(normal, o0) / facing;  // 1 at the point itself
     return !(along > 0 && along < 1 - kSameSurface);
 }

@@ -14,8 +14,8 @@
 // One triangle in view space (the camera at the origin looking down -z).
 struct ViewTriangle {
     Point3 p0, p1, p2;
-    bool usable = false;      // indices valid, corners finite, not degenerate
-    bool facesCamera = false; // clockwise as the camera sees it, as Alembic's front faces wind
+    bool usable = false;       // indices valid, corners finite, not degenerate
+    bool facesCamera = false;  // clockwise as the camera sees it, as Alembic's front faces wind
 };
 
 struct SurfaceHit {

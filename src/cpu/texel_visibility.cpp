@@ -4,14 +4,15 @@
 #include <cmath>
 #include <limits>
 
-#include "pixels/float_to_int.h"
 #include "cpu/row_bands.h"
 #include "cpu/triangle_columns.h"
+#include "pixels/float_to_int.h"
 
 namespace {
 
 // The texel centre first, then the unwrap's own 2 x 2 sample points.
-constexpr float kSampleOffsets[5][2] = {{0.5f, 0.5f}, {0.25f, 0.25f}, {0.75f, 0.25f}, {0.25f, 0.75f}, {0.75f, 0.75f}};
+constexpr float kSampleOffsets[5][2] = {
+    {0.5f, 0.5f}, {0.25f, 0.25f}, {0.75f, 0.25f}, {0.25f, 0.75f}, {0.75f, 0.75f}};
 
 struct UvCorner {
     float x = 0, y = 0;  // in unwrap pixels
@@ -38,11 +39,11 @@ Weights uvWeights(const UvCorner* c, float area, float px, float py) {
 
 // One sample point over the texels of a band: the nearest triangle there, then the texels it
 // decides, judged at the surface point that triangle puts there. Decided texels are skipped.
-void decideAtSamplePoint(const SurfaceProjection& projection,
-                         const std::vector<UvCorner>& corners, const std::vector<RowSpan>& spans,
-                         const std::vector<uint32_t>& inBand, const std::vector<TriangleColumns>& columns,
-                         RowBand band, int width, const float (&offset)[2], uint8_t* state,
-                         std::vector<int32_t>& winner, std::vector<float>& nearest) {
+void decideAtSamplePoint(const SurfaceProjection& projection, const std::vector<UvCorner>& corners,
+                         const std::vector<RowSpan>& spans, const std::vector<uint32_t>& inBand,
+                         const std::vector<TriangleColumns>& columns, RowBand band, int width,
+                         const float (&offset)[2], uint8_t* state, std::vector<int32_t>& winner,
+                         std::vector<float>& nearest) {
     std::fill(winner.begin(), winner.end(), -1);
     std::fill(nearest.begin(), nearest.end(), std::numeric_limits<float>::infinity());
     for (size_t k = 0; k < inBand.size(); ++k) {
@@ -80,9 +81,10 @@ void decideAtSamplePoint(const SurfaceProjection& projection,
             const size_t i = static_cast<size_t>(winner[at]);
             const UvCorner* c = &corners[i * 3];
             const ViewTriangle& t = projection.triangles[i];
-            const Weights w = uvWeights(c, uvArea(c), static_cast<float>(x) + offset[0],
-                                        static_cast<float>(y) + offset[1]);
-            const Point3 p{w.w0 * t.p0.x + w.w1 * t.p1.x + w.w2 * t.p2.x, w.w0 * t.p0.y + w.w1 * t.p1.y + w.w2 * t.p2.y,
+            const Weights w =
+                uvWeights(c, uvArea(c), static_cast<float>(x) + offset[0], static_cast<float>(y) + offset[1]);
+            const Point3 p{w.w0 * t.p0.x + w.w1 * t.p1.x + w.w2 * t.p2.x,
+                           w.w0 * t.p0.y + w.w1 * t.p1.y + w.w2 * t.p2.y,
                            w.w0 * t.p0.z + w.w1 * t.p1.z + w.w2 * t.p2.z};
             state[at] = surfacePointSeen(projection, static_cast<uint32_t>(i), p) ? kSeen : kUnseen;
         }

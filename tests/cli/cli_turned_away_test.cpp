@@ -25,7 +25,8 @@ void reverseFaces(abc::ObjectSpec& object) {
             const auto first = static_cast<std::ptrdiff_t>(offset);
             std::reverse(sample.faceIndices.begin() + first, sample.faceIndices.begin() + first + count);
             if (object.uvs && object.uvs->scope == abc::GeometryScope::FaceVarying)
-                std::reverse(object.uvs->indices.begin() + first, object.uvs->indices.begin() + first + count);
+                std::reverse(object.uvs->indices.begin() + first,
+                             object.uvs->indices.begin() + first + count);
             offset += static_cast<size_t>(count);
         }
     }
@@ -69,14 +70,16 @@ TEST(TurnedAwayMesh, TheToolWarnsOnceWhenTheCameraSeesMostlyBackFaces) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.scene) + (c.extra.empty() ? "" : " " + c.extra[0] + " " + c.extra[1]));
-        std::vector<std::string> args = {"render", "--scene", dir / c.scene, "--plate", dir / "plate.####.png",
-                                         "--device", "cpu", "--overwrite", "--out", dir / c.out};
+        std::vector<std::string> args = {
+            "render",   "--scene", dir / c.scene, "--plate", dir / "plate.####.png",
+            "--device", "cpu",     "--overwrite", "--out",   dir / c.out};
         args.insert(args.end(), c.extra.begin(), c.extra.end());
         const clitest::ToolRun run = runTool(args);
         ASSERT_EQ(run.exitCode, 0) << run.err;
         EXPECT_EQ(count(run.err, "faces away from it"), c.warnings) << run.err;
         if (c.warnings > 0) {
-            EXPECT_NE(run.err.find("warning: in plate frame 1, 100% of the surface"), std::string::npos) << run.err;
+            EXPECT_NE(run.err.find("warning: in plate frame 1, 100% of the surface"), std::string::npos)
+                << run.err;
             EXPECT_NE(run.err.find("--unseen keep"), std::string::npos) << run.err;
             // Said before the frames render, with the other notes.
             EXPECT_LT(run.err.find("faces away"), run.err.find("1/3 frames")) << run.err;
@@ -84,8 +87,9 @@ TEST(TurnedAwayMesh, TheToolWarnsOnceWhenTheCameraSeesMostlyBackFaces) {
     }
     // What the warning is about: the back faces' unwrap is cleared, the front faces' is not.
     const auto alphaSum = [&](const std::string& scene) {
-        const clitest::ToolRun run = runTool({"render", "--scene", dir / scene, "--plate", dir / "plate.0002.png",
-                                              "--device", "cpu", "--overwrite", "--quiet", "--out", dir / "one.png"});
+        const clitest::ToolRun run =
+            runTool({"render", "--scene", dir / scene, "--plate", dir / "plate.0002.png", "--device", "cpu",
+                     "--overwrite", "--quiet", "--out", dir / "one.png"});
         EXPECT_EQ(run.exitCode, 0) << run.err;
         const hostsim::Image image = cli::readImage(dir / "one.png");
         double sum = 0;

@@ -15,8 +15,8 @@ std::vector<uint8_t> seenTexelsOfFrame(const RenderOptions& options, const Rende
                                        int width, int height) {
     const FrameScene frame = loadFrameScene(options, plan.timebase, compFrame, plan.width, plan.height);
     if (!frame.drawable) return {};
-    const SurfaceProjection projection =
-        projectNearestSurfaces(frame.scene.mesh, frame.camera.view, frame.camera.projection, plan.width, plan.height);
+    const SurfaceProjection projection = projectNearestSurfaces(
+        frame.scene.mesh, frame.camera.view, frame.camera.projection, plan.width, plan.height);
     UnwrapLayout layout;
     layout.compWidth = plan.width;
     layout.compHeight = plan.height;
@@ -27,15 +27,16 @@ std::vector<uint8_t> seenTexelsOfFrame(const RenderOptions& options, const Rende
 
 class SeenOnlyUnwrap : public FrameRenderer {
   public:
-    SeenOnlyUnwrap(std::unique_ptr<FrameRenderer> unwrap, const RenderOptions& options, const RenderPlan& plan)
+    SeenOnlyUnwrap(std::unique_ptr<FrameRenderer> unwrap, const RenderOptions& options,
+                   const RenderPlan& plan)
         : unwrap_(std::move(unwrap)), options_(options), plan_(plan) {}
 
     hostsim::Image render(const FrameInputs& inputs) override {
         hostsim::Image image = unwrap_->render(inputs);
         // Worked out once the effect is done with its own buffers, so that only the plate and the
         // unwrap are alive beside it.
-        const std::vector<uint8_t> seen = seenTexelsOfFrame(options_, plan_, inputs.compFrame, image.width(),
-                                                            image.height());
+        const std::vector<uint8_t> seen =
+            seenTexelsOfFrame(options_, plan_, inputs.compFrame, image.width(), image.height());
         // Without a mesh the effect shows the plate itself: leave that as it is.
         if (seen.empty()) return image;
         const int pixelBytes = hostsim::bytesPerPixel(image.depth());
