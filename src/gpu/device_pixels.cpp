@@ -2,6 +2,21 @@
 
 #include <cstring>
 
+namespace {
+
+// The host keeps an 8-bit pixel's alpha first (A, R, G, B); the device keeps it last (R, G, B, A).
+constexpr int kAlphaFirstToLast = 1;
+constexpr int kAlphaLastToFirst = 3;
+
+// Copies `pixels` 8-bit pixels, channel k of each taken from channel (k + Turn) % 4 of the source.
+template <int Turn>
+void turnChannels(const uint8_t* in, uint8_t* out, size_t pixels) {
+    for (size_t x = 0; x < pixels; ++x, in += 4, out += 4)
+        for (int k = 0; k < 4; ++k) out[k] = in[(k + Turn) % 4];
+}
+
+}  // namespace
+
 std::optional<PixelFormat> deviceDepth(const PF_EffectWorld& world, DepthRule rule) {
     if (world.data == nullptr || world.width <= 0 || world.height <= 0) return std::nullopt;
     const int64_t w = world.width, rb = world.rowbytes;
@@ -22,14 +37,8 @@ void packForDevice(const PF_EffectWorld& world, PixelFormat depth, std::byte* pa
         const std::byte* row = pixelAddress(world, depth, 0, y);
         switch (depth) {
             case PixelFormat::Bits8: {
-                uint8_t* out = reinterpret_cast<uint8_t*>(packed) + static_cast<size_t>(y) * w * 4;
-                const uint8_t* in = reinterpret_cast<const uint8_t*>(row);
-                for (size_t x = 0; x < w; ++x, in += 4, out += 4) {
-                    out[0] = in[1];
-                    out[1] = in[2];
-                    out[2] = in[3];
-                    out[3] = in[0];
-                }
+                turnChannels<kAlphaFirstToLast>(reinterpret_cast<const uint8_t*>(row),
+                                                reinterpret_cast<uint8_t*>(packed) + static_cast<size_t>(y) * w * 4, w);
                 break;
             }
             case PixelFormat::Bits16: {
@@ -68,14 +77,9 @@ void unpackFromDevice(const std::byte* packed, bool eightBitDevice, PF_EffectWor
     for (int y = 0; y < world.height; ++y) {
         const size_t rowStart = static_cast<size_t>(y) * static_cast<size_t>(w) * 4;
         if (eightBitDevice && depth == PixelFormat::Bits8) {
-            const uint8_t* in = reinterpret_cast<const uint8_t*>(packed) + rowStart;
-            uint8_t* out = reinterpret_cast<uint8_t*>(pixelAddress(world, depth, 0, y));
-            for (int64_t x = 0; x < w; ++x, in += 4, out += 4) {
-                out[0] = in[3];
-                out[1] = in[0];
-                out[2] = in[1];
-                out[3] = in[2];
-            }
+            turnChannels<kAlphaLastToFirst>(reinterpret_cast<const uint8_t*>(packed) + rowStart,
+                                            reinterpret_cast<uint8_t*>(pixelAddress(world, depth, 0, y)),
+                                            static_cast<size_t>(w));
             continue;
         }
         for (int x = 0; x < world.width; ++x) {
