@@ -15,6 +15,26 @@ void turnChannels(const uint8_t* in, uint8_t* out, size_t pixels) {
         for (int k = 0; k < 4; ++k) out[k] = in[(k + Turn) % 4];
 }
 
+float asFloat(uint16_t channel) {
+    return channelToFloat(channel);
+}
+float asFloat(float channel) {
+    return channel;
+}
+
+// One row of 16-bit or float pixels as red, green, blue, alpha floats (1.0 full intensity).
+template <class Pixel>
+void packFloats(const std::byte* row, float* out, size_t pixels) {
+    for (size_t x = 0; x < pixels; ++x, out += 4) {
+        Pixel px;
+        std::memcpy(&px, row + x * sizeof px, sizeof px);
+        out[0] = asFloat(px.red);
+        out[1] = asFloat(px.green);
+        out[2] = asFloat(px.blue);
+        out[3] = asFloat(px.alpha);
+    }
+}
+
 }  // namespace
 
 std::optional<PixelFormat> deviceDepth(const PF_EffectWorld& world, DepthRule rule) {
@@ -42,27 +62,11 @@ void packForDevice(const PF_EffectWorld& world, PixelFormat depth, std::byte* pa
                 break;
             }
             case PixelFormat::Bits16: {
-                float* out = reinterpret_cast<float*>(packed) + static_cast<size_t>(y) * w * 4;
-                for (size_t x = 0; x < w; ++x, out += 4) {
-                    PF_Pixel16 px;
-                    std::memcpy(&px, row + x * sizeof px, sizeof px);
-                    out[0] = channelToFloat(px.red);
-                    out[1] = channelToFloat(px.green);
-                    out[2] = channelToFloat(px.blue);
-                    out[3] = channelToFloat(px.alpha);
-                }
+                packFloats<PF_Pixel16>(row, reinterpret_cast<float*>(packed) + static_cast<size_t>(y) * w * 4, w);
                 break;
             }
             case PixelFormat::Bits32: {
-                float* out = reinterpret_cast<float*>(packed) + static_cast<size_t>(y) * w * 4;
-                for (size_t x = 0; x < w; ++x, out += 4) {
-                    PF_PixelFloat px;
-                    std::memcpy(&px, row + x * sizeof px, sizeof px);
-                    out[0] = px.red;
-                    out[1] = px.green;
-                    out[2] = px.blue;
-                    out[3] = px.alpha;
-                }
+                packFloats<PF_PixelFloat>(row, reinterpret_cast<float*>(packed) + static_cast<size_t>(y) * w * 4, w);
                 break;
             }
         }

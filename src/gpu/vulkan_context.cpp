@@ -270,9 +270,17 @@ bool VulkanContext::noteDeviceLoss(VkResult result) {
 }
 
 template <class Bind, class Destroy>
-int32_t VulkanContext::backWithMemory(bool typeFound, const VkMemoryAllocateInfo& allocation,
+int32_t VulkanContext::backWithMemory(const VkMemoryRequirements& requirements, VkMemoryPropertyFlags properties,
                                       VkDeviceMemory& memory, const char* bindCall, Bind bind, Destroy destroy) {
-    if (!typeFound || vk.vkAllocateMemory(device, &allocation, nullptr, &memory) != VK_SUCCESS) {
+    VkMemoryAllocateInfo allocation{VK_STRUCTURE_TYPE_MEMORY_ALLOCATE_INFO};
+    allocation.allocationSize = requirements.size;
+    // Read-back memory is best cached; where no such type exists, coherent memory serves.
+    bool found = findMemoryType(requirements.memoryTypeBits, properties, allocation.memoryTypeIndex);
+    if (!found && (properties & VK_MEMORY_PROPERTY_HOST_CACHED_BIT))
+        found = findMemoryType(requirements.memoryTypeBits,
+                               VK_MEMORY_PROPERTY_HOST_VISIBLE_BIT | VK_MEMORY_PROPERTY_HOST_COHERENT_BIT,
+                               allocation.memoryTypeIndex);
+    if (!found || vk.vkAllocateMemory(device, &allocation, nullptr, &memory) != VK_SUCCESS) {
         memory = VK_NULL_HANDLE;
         destroy();
         return kNoMemory;
@@ -310,16 +318,8 @@ int32_t VulkanContext::createBuffer(VkDeviceSize size, VkBufferUsageFlags usage,
     out.size = size;
     VkMemoryRequirements requirements{};
     vk.vkGetBufferMemoryRequirements(device, out.buffer, &requirements);
-    VkMemoryAllocateInfo allocation{VK_STRUCTURE_TYPE_MEMORY_ALLOCATE_INFO};
-    allocation.allocationSize = requirements.size;
-    // Read-back memory is best cached; where no such type exists, coherent memory serves.
-    bool found = findMemoryType(requirements.memoryTypeBits, properties, allocation.memoryTypeIndex);
-    if (!found && (properties & VK_MEMORY_PROPERTY_HOST_CACHED_BIT))
-        found = findMemoryType(requirements.memoryTypeBits,
-                               VK_MEMORY_PROPERTY_HOST_VISIBLE_BIT | VK_MEMORY_PROPERTY_HOST_COHERENT_BIT,
-                               allocation.memoryTypeIndex);
     return backWithMemory(
-        found, allocation, out.memory, "vkBindBufferMemory",
+        requirements, properties, out.memory, "vkBindBufferMemory",
         [&] { return vk.vkBindBufferMemory(device, out.buffer, out.memory, 0); }, [&] { destroyBuffer(out); });
 }
 
@@ -353,12 +353,8 @@ int32_t VulkanContext::createImage(uint32_t width, uint32_t height, VkFormat for
     }
     VkMemoryRequirements requirements{};
     vk.vkGetImageMemoryRequirements(device, out.image, &requirements);
-    VkMemoryAllocateInfo allocation{VK_STRUCTURE_TYPE_MEMORY_ALLOCATE_INFO};
-    allocation.allocationSize = requirements.size;
-    const bool found = findMemoryType(requirements.memoryTypeBits, VK_MEMORY_PROPERTY_DEVICE_LOCAL_BIT,
-                                      allocation.memoryTypeIndex);
     const int32_t backed = backWithMemory(
-        found, allocation, out.memory, "vkBindImageMemory",
+        requirements, VK_MEMORY_PROPERTY_DEVICE_LOCAL_BIT, out.memory, "vkBindImageMemory",
         [&] { return vk.vkBindImageMemory(device, out.image, out.memory, 0); }, [&] { destroyImage(out); });
     if (backed != kOk) return backed;
     out.width = width;
