@@ -3,10 +3,12 @@
 // pixel depth. The outputs start as garbage, so a pixel the fast path forgets to clear shows up.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
 #include <string>
+#include <vector>
 
 #include "cpu/fast_rewrap.h"
 #include "cpu/fast_unwrap.h"
@@ -135,6 +137,24 @@ TEST(FastRenderers, ReadEveryEightBitValueAsThePlainReader) {
         const uint8_t stored[4] = {static_cast<uint8_t>(v), 0, 255, static_cast<uint8_t>(255 - v)};
         const PixelVec read = loadPixel<PixelFormat::Bits8>(reinterpret_cast<const std::byte*>(stored));
         for (int c = 0; c < 4; ++c) EXPECT_EQ(read[c], channelToFloat(stored[c])) << v;
+    }
+}
+
+TEST(FastRenderers, StoreEightBitValuesAsThePlainWriter) {
+    std::vector<float> values = {kNaN, -kNaN, kInf, -kInf, -0.0f, 0.0f, -1.0f, 1.0f, 1.5f, 1e30f, -1e30f,
+                                 std::numeric_limits<float>::max(), std::numeric_limits<float>::denorm_min()};
+    for (int v = 0; v < 256; ++v) {
+        // Each code, and the rounding boundary above it with its neighbours.
+        const float boundary = (static_cast<float>(v) + 0.5f) / 255.0f;
+        values.insert(values.end(), {channelToFloat(static_cast<uint8_t>(v)), boundary,
+                                     std::nextafter(boundary, 0.0f), std::nextafter(boundary, 2.0f)});
+    }
+    for (size_t i = 0; i < values.size(); i += 4) {
+        PixelVec v;
+        for (int c = 0; c < 4; ++c) v[c] = values[std::min(i + c, values.size() - 1)];
+        uint8_t stored[4];
+        storePixel<PixelFormat::Bits8>(reinterpret_cast<std::byte*>(stored), v);
+        for (int c = 0; c < 4; ++c) EXPECT_EQ(stored[c], floatToChannel8(v[c])) << v[c];
     }
 }
 

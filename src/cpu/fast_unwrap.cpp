@@ -127,8 +127,8 @@ void drawBand(PF_EffectWorld& output, const PF_EffectWorld* input,
                         nearest = std::min(nearest, distance[l]);
                     }
                     if (input != nullptr)
-                        addBilinearSamples<F>(*input, w0 * c0.a + w1 * c1.a + w2 * c2.a,
-                                              w0 * c0.b + w1 * c1.b + w2 * c2.b, inside, sum);
+                        sum = addBilinearSamples<F>(*input, w0 * c0.a + w1 * c1.a + w2 * c2.a,
+                                                    w0 * c0.b + w1 * c1.b + w2 * c2.b, inside, sum);
                 }
                 float& stored = depthRow[x];
                 if (n > 0 && stored > nearest) {  // on equal distance the first triangle keeps it
