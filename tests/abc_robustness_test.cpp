@@ -91,4 +91,37 @@ TEST(AbcRobustness, NonArchivesAreErrors) {
     EXPECT_THROW(abc::Archive::open(std::filesystem::temp_directory_path().string()), abc::Error);
 }
 
+// Whatever stops an archive from opening, the error names the file once, and its reason alone
+// does not, so a caller can put the file in its own words.
+TEST(AbcRobustness, OpeningErrorsNameTheFileOnce) {
+    const auto folder = std::filesystem::temp_directory_path() / "drapeon_open_errors";
+    std::filesystem::create_directories(folder);
+    const std::vector<uint8_t> archive = smallArchive();
+    const struct {
+        const char* name;
+        std::vector<uint8_t> bytes;  // empty: nothing is written (a missing file)
+    } cases[] = {
+        {"missing.abc", {}},
+        {"text.abc", {'n', 'o', 't', ' ', 'a', 'n', ' ', 'a', 'r', 'c', 'h', 'i', 'v', 'e'}},
+        {"cut.abc", std::vector<uint8_t>(archive.begin(), archive.begin() + 40)},  // header only
+    };
+    for (const auto& c : cases) {
+        const std::string path = (folder / c.name).string();
+        if (!c.bytes.empty())
+            std::ofstream(path, std::ios::binary)
+                .write(reinterpret_cast<const char*>(c.bytes.data()), static_cast<std::streamsize>(c.bytes.size()));
+        try {
+            abc::Archive::open(path);
+            ADD_FAILURE() << c.name << " opened";
+        } catch (const abc::Error& e) {
+            const std::string what = e.what();
+            EXPECT_EQ(e.file(), path) << c.name;
+            EXPECT_EQ(what, path + ": " + e.reason()) << c.name;
+            EXPECT_EQ(e.reason().find(c.name), std::string::npos) << c.name << ": " << what;
+            EXPECT_FALSE(e.reason().empty()) << c.name;
+        }
+    }
+    std::filesystem::remove_all(folder);
+}
+
 }  // namespace

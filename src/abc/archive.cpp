@@ -78,16 +78,28 @@ CompoundProperty Object::properties() const {
     return CompoundProperty(detail::readOgawaCompound(d.archive, g, MetaData(), 0));
 }
 
+Error::Error(const std::string& reason) : Error(std::string(), reason) {}
+
+Error::Error(const std::string& file, const std::string& reason)
+    : std::runtime_error(file.empty() ? reason : file + ": " + reason),
+      parts_(std::make_shared<const Parts>(Parts{file, reason})) {}
+
 Archive Archive::open(const std::string& path) {
-    auto file = ogawa::FileBytes::map(path);
-    if (ogawa::looksLikeOgawa(*file)) return Archive(detail::openOgawa(std::move(file)));
-    if (detail::looksLikeHdf5(*file)) {
-        // An HDF5 archive is translated once into the Ogawa layout in memory and read from there.
-        auto archive = detail::openOgawa(detail::translateHdf5(path, file->size()));
-        archive->format = ContainerFormat::HDF5;
-        return Archive(std::move(archive));
+    try {
+        auto file = ogawa::FileBytes::map(path);
+        if (ogawa::looksLikeOgawa(*file)) return Archive(detail::openOgawa(std::move(file)));
+        if (detail::looksLikeHdf5(*file)) {
+            // An HDF5 archive is translated once into the Ogawa layout in memory and read from there.
+            auto archive = detail::openOgawa(detail::translateHdf5(path, file->size()));
+            archive->format = ContainerFormat::HDF5;
+            return Archive(std::move(archive));
+        }
+        throw Error("not an Alembic archive");
+    } catch (const Error& e) {
+        // Whatever fails while opening, fails for this file.
+        if (!e.file().empty()) throw;
+        throw Error(path, e.reason());
     }
-    throw Error("\"" + path + "\" is not an Alembic archive");
 }
 
 Archive Archive::openBytes(const uint8_t* bytes, size_t size) {

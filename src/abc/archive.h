@@ -14,10 +14,23 @@
 
 namespace abc {
 
-// Every failure to read an archive: missing file, not an archive, damaged or hostile content.
+// Every failure to read or write an archive: missing file, not an archive, damaged or hostile
+// content. `reason()` says what is wrong and never names the file; `file()` is the archive's path
+// where the failing call knew it (opening and writing always do), and `what()` names it once:
+// "FILE: REASON". Callers that add their own wording use the two parts, not `what()`.
 class Error : public std::runtime_error {
   public:
-    using std::runtime_error::runtime_error;
+    explicit Error(const std::string& reason);
+    Error(const std::string& file, const std::string& reason);
+
+    const std::string& file() const noexcept { return parts_->file; }
+    const std::string& reason() const noexcept { return parts_->reason; }
+
+  private:
+    struct Parts {
+        std::string file, reason;
+    };
+    std::shared_ptr<const Parts> parts_;  // shared, so copying an exception never throws
 };
 
 enum class ContainerFormat { Ogawa, HDF5 };

@@ -241,6 +241,10 @@ std::string archiveFactsJson(const std::string& path, const std::string& label, 
         out += ",\"numTimeSamplings\":" + std::to_string(archive.numTimeSamplings()) + ",\"objects\":[\n";
         for (size_t i = 0; i < lines.size(); ++i) out += lines[i] + (i + 1 < lines.size() ? ",\n" : "\n");
         return out + "]}";
+    } catch (const Error& e) {
+        // The caller named the file; the reason alone says what is wrong with it.
+        if (openError) *openError = e.reason();
+        return head + ",\"openError\":" + quote(e.reason()) + "}";
     } catch (const std::exception& e) {
         if (openError) *openError = e.what();
         return head + ",\"openError\":" + quote(e.what()) + "}";

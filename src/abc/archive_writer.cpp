@@ -1,5 +1,6 @@
 #include "abc/archive_writer.h"
 
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -323,23 +324,35 @@ std::vector<uint8_t> writeArchiveBytes(const ArchiveSpec& spec) {
     return detail::encodeOgawa(raw);
 }
 
+namespace {
+
+// What the system said about the last failed file operation.
+std::string systemReason() {
+    return errno != 0 ? std::strerror(errno) : "the write failed";
+}
+
+}  // namespace
+
 void writeArchive(const std::string& path, const ArchiveSpec& spec) {
     std::vector<uint8_t> bytes = writeArchiveBytes(spec);
+    errno = 0;
     // Write beside the target and rename, so a failed write never leaves a half archive behind.
     std::string tmp = path + ".partial";
     {
         std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-        if (!out) throw Error("cannot write \"" + path + "\"");
+        if (!out) throw Error(path, systemReason());
         out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
         out.close();
         if (!out) {
+            const std::string reason = systemReason();
             std::remove(tmp.c_str());
-            throw Error("cannot write \"" + path + "\"");
+            throw Error(path, reason);
         }
     }
     if (std::rename(tmp.c_str(), path.c_str()) != 0) {
+        const std::string reason = systemReason();
         std::remove(tmp.c_str());
-        throw Error("cannot write \"" + path + "\"");
+        throw Error(path, reason);
     }
 }
 

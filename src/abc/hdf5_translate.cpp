@@ -351,7 +351,7 @@ std::shared_ptr<const ogawa::FileBytes> translateHdf5(const std::string& path, u
     std::lock_guard<std::mutex> lock(hdf5Mutex());
     H5Eset_auto2(H5E_DEFAULT, nullptr, nullptr);  // failures become our own errors, not printouts
     Handle file(H5Fopen(path.c_str(), H5F_ACC_RDONLY, H5P_DEFAULT), H5Fclose);
-    if (!file.valid()) throw Error("\"" + path + "\" is not a readable HDF5 archive");
+    if (!file.valid()) throw Error(path, "not a readable HDF5 archive");
     if (!linkExists(file.get(), "ABC")) throw Error("invalid archive: no top object");
     Handle top(H5Gopen2(file.get(), "ABC", H5P_DEFAULT), H5Gclose);
     if (!top.valid()) throw Error("invalid archive: no top object");

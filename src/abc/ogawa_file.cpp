@@ -23,11 +23,11 @@ uint64_t loadU64(const uint8_t* p) {
 
 std::shared_ptr<const FileBytes> FileBytes::map(const std::string& path) {
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) throw Error("cannot open \"" + path + "\": " + std::strerror(errno));
+    if (fd < 0) throw Error(path, std::strerror(errno));
     struct stat st {};
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         ::close(fd);
-        throw Error("\"" + path + "\" is not a regular file");
+        throw Error(path, "not a regular file");
     }
     std::shared_ptr<FileBytes> bytes(new FileBytes);
     bytes->size_ = static_cast<uint64_t>(st.st_size);
@@ -35,7 +35,7 @@ std::shared_ptr<const FileBytes> FileBytes::map(const std::string& path) {
         void* m = ::mmap(nullptr, bytes->size_, PROT_READ, MAP_PRIVATE, fd, 0);
         if (m == MAP_FAILED) {
             ::close(fd);
-            throw Error("cannot map \"" + path + "\": " + std::strerror(errno));
+            throw Error(path, std::string("cannot map it into memory: ") + std::strerror(errno));
         }
         bytes->mapping_ = m;
         bytes->data_ = static_cast<const uint8_t*>(m);

@@ -74,7 +74,7 @@ TEST_F(ToolErrors, EachProblemGetsOneLineNamingIt) {
         {{"render", "--scene", dir / "missing.abc", "--plate", plate, "--out", out},
          "missing.abc does not exist"},
         {{"render", "--scene", dir / "junk.abc", "--plate", plate, "--out", out},
-         "junk.abc\" is not an Alembic archive"},
+         "junk.abc: not an Alembic archive"},
         {{"render", "--scene", dir / "camera_only.abc", "--plate", plate, "--out", out},
          "has no polygon mesh (it has 0 polygon meshes, 1 camera"},
         {{"render", "--scene", dir / "mesh_only.abc", "--plate", plate, "--out", out},

@@ -18,9 +18,7 @@ int dumpFacts(const std::string& path) {
     if (openError.empty()) return 0;
     for (char& c : openError)
         if (c == '\n') c = ' ';
-    // Some archive errors name the file already; say it once.
-    if (openError.find(path) == std::string::npos) openError = "cannot read " + path + ": " + openError;
-    std::fprintf(stderr, "abcdump: %s\n", openError.c_str());
+    std::fprintf(stderr, "abcdump: cannot read %s: %s\n", path.c_str(), openError.c_str());
     return 1;
 }
 

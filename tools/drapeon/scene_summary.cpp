@@ -155,9 +155,7 @@ SceneSummary summarizeScene(const std::string& path) {
             return WalkStep::Descend;
         });
     } catch (const abc::Error& e) {
-        const std::string why = e.what();
-        throw CliError(why.find(path) != std::string::npos ? "cannot read scene: " + why
-                                                           : "cannot read scene " + path + ": " + why);
+        throw CliError("cannot read scene " + path + ": " + e.reason());
     }
 
     std::vector<GeometryEntry> entries(kMaxMeshes);

@@ -104,7 +104,7 @@ int runDemoCommand(const std::vector<std::string>& args) {
         try {
             abc::writeArchive(p, makeDemoScene(size));
         } catch (const abc::Error& e) {
-            throw CliError("cannot write " + scene + ": " + e.what());
+            throw CliError("cannot write " + scene + ": " + e.reason());
         }
     });
 
