@@ -48,11 +48,11 @@ TEST(SurfaceProjection, EachPixelCentreSeesTheNearestSurfaceAndItsUv) {
     add(mesh, occluder());
     const TestCamera cam = frontCamera(W, H);
     const SurfaceProjection p = projectNearestSurfaces(mesh, cam.view, cam.proj, W, H);
-    ASSERT_EQ(p.hits.size(), static_cast<size_t>(W * H));
+    ASSERT_EQ(p.nearest.size(), static_cast<size_t>(W * H));
 
     // The backdrop fills the frame: UV at a pixel centre is the centre's place in the frame.
     for (const auto& [x, y] : {std::pair{0, 0}, std::pair{W - 1, H - 1}, std::pair{5, 40}}) {
-        const SurfaceHit& hit = p.at(x, y);
+        const SurfaceHit hit = surfaceAt(p, mesh, x, y);
         ASSERT_GE(hit.triangle, 0);
         EXPECT_LT(hit.triangle, 8);
         EXPECT_NEAR(hit.u, (x + 0.5f) / W, 1e-5f) << x << "," << y;
@@ -60,7 +60,7 @@ TEST(SurfaceProjection, EachPixelCentreSeesTheNearestSurfaceAndItsUv) {
         EXPECT_NEAR(hit.distance, 10.0f, 1e-4f);
     }
     // In the middle the card, 5 in front of the camera, wins.
-    const SurfaceHit& middle = p.at(W / 2, H / 2);
+    const SurfaceHit middle = surfaceAt(p, mesh, W / 2, H / 2);
     EXPECT_GE(middle.triangle, 8);
     EXPECT_NEAR(middle.distance, 5.0f, 1e-4f);
     EXPECT_GT(middle.u, 2.0f);
@@ -69,8 +69,8 @@ TEST(SurfaceProjection, EachPixelCentreSeesTheNearestSurfaceAndItsUv) {
 TEST(SurfaceProjection, TexelsAreSeenOnlyWhereTheCameraSeesTheirSurface) {
     struct Case {
         const char* name;
-        bool card;          // the occluder in front of the middle
-        bool turnedAway;    // the backdrop's faces turned from the camera
+        bool card;        // the occluder in front of the middle
+        bool turnedAway;  // the backdrop's faces turned from the camera
         bool middleSeen, cornerSeen;
     };
     const Case cases[] = {{"open view", false, false, true, true},
@@ -120,11 +120,12 @@ TEST(SurfaceProjection, ATriangleReachingBehindTheCameraIsCutNotDropped) {
     const TestCamera cam = frontCamera(W, H);
     const SurfaceProjection p = projectNearestSurfaces(mesh, cam.view, cam.proj, W, H);
     // Looking halfway down the ray meets the floor 10 ahead; at the bottom row about 5 ahead.
-    EXPECT_EQ(p.at(W / 2, H * 3 / 4).triangle, 0);
-    EXPECT_NEAR(p.at(W / 2, H * 3 / 4).distance, 5.0f / (1 - (H * 3 / 4 + 0.5f) / H * 2) * -1, 1e-3f);
-    EXPECT_EQ(p.at(W / 2, H - 1).triangle, 0);
-    EXPECT_EQ(p.at(0, H - 1).triangle, 0);
-    EXPECT_EQ(p.at(W / 2, H / 4).triangle, -1);  // above the horizon
+    EXPECT_EQ(p.triangleAt(W / 2, H * 3 / 4), 0);
+    EXPECT_NEAR(surfaceAt(p, mesh, W / 2, H * 3 / 4).distance, 5.0f / (1 - (H * 3 / 4 + 0.5f) / H * 2) * -1,
+                1e-3f);
+    EXPECT_EQ(p.triangleAt(W / 2, H - 1), 0);
+    EXPECT_EQ(p.triangleAt(0, H - 1), 0);
+    EXPECT_EQ(p.triangleAt(W / 2, H / 4), -1);  // above the horizon
 }
 
 TEST(SurfaceProjection, BadGeometryAndSizesGiveNoHits) {
@@ -136,12 +137,12 @@ TEST(SurfaceProjection, BadGeometryAndSizesGiveNoHits) {
         for (MeshVertex& v : mesh.vertices) v.pos_x = bad;
         mesh.triangles.push_back({0, 1, 99});  // past the vertices
         const SurfaceProjection p = projectNearestSurfaces(mesh, cam.view, cam.proj, W, H);
-        EXPECT_TRUE(std::all_of(p.hits.begin(), p.hits.end(), [](const SurfaceHit& h) { return h.triangle < 0; }));
+        EXPECT_TRUE(std::all_of(p.nearest.begin(), p.nearest.end(), [](int32_t t) { return t < 0; }));
         UnwrapLayout layout{W, H, 1, 1, 0, 0};
         const std::vector<uint8_t> seen = seenTexels(mesh, p, layout, W, H);
         EXPECT_TRUE(std::all_of(seen.begin(), seen.end(), [](uint8_t s) { return s == 0; }));
     }
-    EXPECT_TRUE(projectNearestSurfaces(backdrop(), cam.view, cam.proj, 0, H).hits.empty());
+    EXPECT_TRUE(projectNearestSurfaces(backdrop(), cam.view, cam.proj, 0, H).nearest.empty());
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 // the effect renders.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -13,8 +14,8 @@
 // One triangle in view space (the camera at the origin looking down -z).
 struct ViewTriangle {
     Point3 p0, p1, p2;
-    bool usable = false;      // indices valid, corners finite, not degenerate
-    bool facesCamera = false; // clockwise as the camera sees it, as Alembic's front faces wind
+    bool usable = false;       // indices valid, corners finite, not degenerate
+    bool facesCamera = false;  // clockwise as the camera sees it, as Alembic's front faces wind
 };
 
 struct SurfaceHit {
@@ -23,13 +24,15 @@ struct SurfaceHit {
     float distance = 0;     // along the view axis, positive in front of the camera
 };
 
+// Only the nearest triangle is kept per pixel (4 bytes, beside a frame's own buffers); the hit's
+// distance and UV are worked out again from it when asked for, with the same arithmetic.
 struct SurfaceProjection {
     int width = 0, height = 0;
     Mat4 projection;
     std::vector<ViewTriangle> triangles;  // by mesh triangle index
-    std::vector<SurfaceHit> hits;         // width x height, row by row from the top
+    std::vector<int32_t> nearest;         // width x height, row by row from the top; -1: no surface
 
-    const SurfaceHit& at(int x, int y) const { return hits[static_cast<size_t>(y) * width + x]; }
+    int32_t triangleAt(int x, int y) const { return nearest[static_cast<size_t>(y) * width + x]; }
 };
 
 // Casts the ray through the centre (x + 0.5, y + 0.5) of every pixel of a width x height frame and
@@ -38,6 +41,16 @@ struct SurfaceProjection {
 // not dropped. Sizes that are not positive give an empty projection.
 SurfaceProjection projectNearestSurfaces(const AlembicMesh& mesh, const Mat4& view, const Mat4& projection,
                                          int width, int height);
+
+// The surface seen through the centre of pixel (x, y), inside the frame; `mesh` is the one projected.
+SurfaceHit surfaceAt(const SurfaceProjection& projection, const AlembicMesh& mesh, int x, int y);
+
+// Plate pixels by the side of the nearest surface their centre sees: its front (as Alembic winds
+// front faces) or its back. Pixels that see no surface are in neither.
+struct FacingPixels {
+    size_t front = 0, back = 0;
+};
+FacingPixels countFacingPixels(const SurfaceProjection& projection);
 
 // Whether the camera sees a point on a triangle (the point in view space): the triangle faces the
 // camera, the point falls inside the frame and nothing nearer lies along its ray. The test reads the

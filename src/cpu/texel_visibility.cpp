@@ -4,13 +4,15 @@
 #include <cmath>
 #include <limits>
 
-#include "pixels/float_to_int.h"
 #include "cpu/row_bands.h"
+#include "cpu/triangle_columns.h"
+#include "pixels/float_to_int.h"
 
 namespace {
 
 // The texel centre first, then the unwrap's own 2 x 2 sample points.
-constexpr float kSampleOffsets[5][2] = {{0.5f, 0.5f}, {0.25f, 0.25f}, {0.75f, 0.25f}, {0.25f, 0.75f}, {0.75f, 0.75f}};
+constexpr float kSampleOffsets[5][2] = {
+    {0.5f, 0.5f}, {0.25f, 0.25f}, {0.75f, 0.25f}, {0.25f, 0.75f}, {0.75f, 0.75f}};
 
 struct UvCorner {
     float x = 0, y = 0;  // in unwrap pixels
@@ -33,6 +35,60 @@ Weights uvWeights(const UvCorner* c, float area, float px, float py) {
     const float w0 = ((c[2].x - c[1].x) * (py - c[2].y) + (c[1].y - c[2].y) * (px - c[2].x)) / area;
     const float w1 = ((c[2].y - c[0].y) * (px - c[2].x) + (c[0].x - c[2].x) * (py - c[2].y)) / area;
     return {w0, w1, 1 - w0 - w1};
+}
+
+// One sample point over the texels of a band: the nearest triangle there, then the texels it
+// decides, judged at the surface point that triangle puts there. Decided texels are skipped.
+void decideAtSamplePoint(const SurfaceProjection& projection, const std::vector<UvCorner>& corners,
+                         const std::vector<RowSpan>& spans, const std::vector<uint32_t>& inBand,
+                         const std::vector<TriangleColumns>& columns, RowBand band, int width,
+                         const float (&offset)[2], uint8_t* state, std::vector<int32_t>& winner,
+                         std::vector<float>& nearest) {
+    std::fill(winner.begin(), winner.end(), -1);
+    std::fill(nearest.begin(), nearest.end(), std::numeric_limits<float>::infinity());
+    for (size_t k = 0; k < inBand.size(); ++k) {
+        const uint32_t i = inBand[k];
+        const UvCorner* c = &corners[static_cast<size_t>(i) * 3];
+        const ViewTriangle& t = projection.triangles[i];
+        const float area = uvArea(c);
+        if (!(std::abs(area) >= 1e-6f)) continue;
+        const int boxX0 = std::max(0, floorToInt(std::min({c[0].x, c[1].x, c[2].x})));
+        const int boxX1 = std::min(width - 1, floorToInt(std::max({c[0].x, c[1].x, c[2].x})));
+        const int y0 = std::max(band.top, spans[i].top);
+        const int y1 = std::min(band.bottom - 1, spans[i].bottom);
+        for (int y = y0; y <= y1; ++y) {
+            const float py = static_cast<float>(y) + offset[1];
+            int x0 = boxX0, x1 = boxX1;
+            if (!columns[k].narrow(py, x0, x1)) continue;
+            const size_t row = static_cast<size_t>(y - band.top) * width;
+            for (int x = x0; x <= x1; ++x) {
+                const size_t at = row + x;
+                if (state[at] != kUndecided) continue;
+                const Weights w = uvWeights(c, area, static_cast<float>(x) + offset[0], py);
+                if (!w.inside()) continue;
+                const float distance = -(w.w0 * t.p0.z + w.w1 * t.p1.z + w.w2 * t.p2.z);
+                if (!(distance < nearest[at])) continue;  // on equal distance the first keeps it
+                nearest[at] = distance;
+                winner[at] = static_cast<int32_t>(i);
+            }
+        }
+    }
+    for (int y = band.top; y < band.bottom; ++y) {
+        const size_t row = static_cast<size_t>(y - band.top) * width;
+        for (int x = 0; x < width; ++x) {
+            const size_t at = row + x;
+            if (state[at] != kUndecided || winner[at] < 0) continue;
+            const size_t i = static_cast<size_t>(winner[at]);
+            const UvCorner* c = &corners[i * 3];
+            const ViewTriangle& t = projection.triangles[i];
+            const Weights w =
+                uvWeights(c, uvArea(c), static_cast<float>(x) + offset[0], static_cast<float>(y) + offset[1]);
+            const Point3 p{w.w0 * t.p0.x + w.w1 * t.p1.x + w.w2 * t.p2.x,
+                           w.w0 * t.p0.y + w.w1 * t.p1.y + w.w2 * t.p2.y,
+                           w.w0 * t.p0.z + w.w1 * t.p1.z + w.w2 * t.p2.z};
+            state[at] = surfacePointSeen(projection, static_cast<uint32_t>(i), p) ? kSeen : kUnseen;
+        }
+    }
 }
 
 }  // namespace
@@ -65,54 +121,28 @@ std::vector<uint8_t> seenTexels(const AlembicMesh& mesh, const SurfaceProjection
         spans[i] = {std::max(0, floorToInt(minY)), std::min(height - 1, floorToInt(maxY))};
     }
 
-    // One sample point at a time: the nearest triangle there, then the texels it decides.
-    std::vector<int32_t> winner(texels);
-    std::vector<float> nearest(texels);
-    for (const auto& offset : kSampleOffsets) {
-        std::fill(winner.begin(), winner.end(), -1);
-        std::fill(nearest.begin(), nearest.end(), std::numeric_limits<float>::infinity());
-        drawInRowBands(height, spans, [&](RowBand band, const std::vector<uint32_t>& inBand) {
+    // Bands of rows, each with its own nearest-triangle rows: a texel's decision depends on nothing
+    // outside it, so a band can take all sample points in turn before the next band starts.
+    drawInRowBands(height, spans, [&](RowBand band, const std::vector<uint32_t>& inBand) {
+        uint8_t* bandState = &state[static_cast<size_t>(band.top) * width];
+        const size_t bandTexels = static_cast<size_t>(band.bottom - band.top) * width;
+        if (!inBand.empty()) {
+            std::vector<TriangleColumns> columns;
+            columns.reserve(inBand.size());
             for (uint32_t i : inBand) {
                 const UvCorner* c = &corners[static_cast<size_t>(i) * 3];
-                const ViewTriangle& t = projection.triangles[i];
-                const float area = uvArea(c);
-                if (!(std::abs(area) >= 1e-6f)) continue;
-                const int x0 = std::max(0, floorToInt(std::min({c[0].x, c[1].x, c[2].x})));
-                const int x1 = std::min(width - 1, floorToInt(std::max({c[0].x, c[1].x, c[2].x})));
-                const int y0 = std::max(band.top, spans[i].top);
-                const int y1 = std::min(band.bottom - 1, spans[i].bottom);
-                for (int y = y0; y <= y1; ++y) {
-                    const float py = static_cast<float>(y) + offset[1];
-                    for (int x = x0; x <= x1; ++x) {
-                        const size_t at = static_cast<size_t>(y) * width + x;
-                        if (state[at] != kUndecided) continue;
-                        const Weights w = uvWeights(c, area, static_cast<float>(x) + offset[0], py);
-                        if (!w.inside()) continue;
-                        const float distance = -(w.w0 * t.p0.z + w.w1 * t.p1.z + w.w2 * t.p2.z);
-                        if (!(distance < nearest[at])) continue;  // on equal distance the first keeps it
-                        nearest[at] = distance;
-                        winner[at] = static_cast<int32_t>(i);
-                    }
-                }
+                const double x[3] = {c[0].x, c[1].x, c[2].x}, y[3] = {c[0].y, c[1].y, c[2].y};
+                // Sample points lie up to a quarter texel from the texel's centre.
+                columns.emplace_back(x, y, 1.5);
             }
-        });
-        // Decide every texel this sample point covers, at the surface point the nearest triangle puts there.
-        for (int y = 0; y < height; ++y) {
-            for (int x = 0; x < width; ++x) {
-                const size_t at = static_cast<size_t>(y) * width + x;
-                if (state[at] != kUndecided || winner[at] < 0) continue;
-                const size_t i = static_cast<size_t>(winner[at]);
-                const UvCorner* c = &corners[i * 3];
-                const ViewTriangle& t = projection.triangles[i];
-                const Weights w = uvWeights(c, uvArea(c), static_cast<float>(x) + offset[0],
-                                            static_cast<float>(y) + offset[1]);
-                const Point3 p{w.w0 * t.p0.x + w.w1 * t.p1.x + w.w2 * t.p2.x,
-                               w.w0 * t.p0.y + w.w1 * t.p1.y + w.w2 * t.p2.y,
-                               w.w0 * t.p0.z + w.w1 * t.p1.z + w.w2 * t.p2.z};
-                state[at] = surfacePointSeen(projection, static_cast<uint32_t>(i), p) ? kSeen : kUnseen;
+            std::vector<int32_t> winner(bandTexels);
+            std::vector<float> nearest(bandTexels);
+            for (const auto& offset : kSampleOffsets) {
+                decideAtSamplePoint(projection, corners, spans, inBand, columns, band, width, offset,
+                                    bandState, winner, nearest);
             }
         }
-    }
-    for (uint8_t& s : state) s = s == kSeen ? 1 : 0;
+        for (size_t at = 0; at < bandTexels; ++at) bandState[at] = bandState[at] == kSeen ? 1 : 0;
+    });
     return state;
 }

@@ -23,6 +23,7 @@
 #include "drapeon/sequence/render_execution.h"
 #include "drapeon/sequence/render_stats.h"
 #include "drapeon/surface/surface_renderers.h"
+#include "drapeon/surface/turned_away_check.h"
 
 namespace cli {
 
@@ -99,6 +100,8 @@ RenderPlan prepareRender(RenderOptions& options, RenderStats* stats) {
     if (!rateNote.empty()) plan.notes.insert(plan.notes.begin(), rateNote);
     if (std::optional<std::string> miss = framesOutsideAnimation(options, plan, scene))
         plan.notes.push_back(*miss);
+    if (clearsUnseenTexels(options))
+        if (std::optional<std::string> away = turnedAwayWarning(options, plan)) plan.notes.push_back(*away);
     return plan;
 }
 
@@ -108,12 +111,7 @@ std::unique_ptr<FrameRenderer> makeRenderer(const RenderOptions& options, const 
                                             RenderStats& stats) {
     if (options.stMap) return makeStMapRenderer(options, plan);
     std::unique_ptr<FrameRenderer> effect = makeEffectRenderer(options, plan, &stats);
-    const EffectControls& c = options.controls;
-    // A composition's solid is placed by the host's own camera model, which the tool's projection
-    // does not follow: its unwrap stays as the effect draws it.
-    if (options.comp) return effect;
-    if (c.mode == EffectMode::Unwrap && c.style == RendererStyle::Projection && !options.keepUnseen)
-        return makeSeenOnlyUnwrap(std::move(effect), options, plan);
+    if (clearsUnseenTexels(options)) return makeSeenOnlyUnwrap(std::move(effect), options, plan);
     return effect;
 }
 

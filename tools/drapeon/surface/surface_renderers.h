@@ -10,6 +10,11 @@
 
 namespace cli {
 
+// Whether a render with these options clears unseen texels: a projection unwrap without --unseen
+// keep, from an Alembic scene. (A composition's solid is placed by the host's own camera model,
+// which the tool's projection does not follow: its unwrap stays as the effect draws it.)
+bool clearsUnseenTexels(const RenderOptions& options);
+
 // The effect's unwrap (from `unwrap`), with every texel the camera did not see made transparent
 // black: hidden behind other geometry, turned away, or outside the frame.
 std::unique_ptr<FrameRenderer> makeSeenOnlyUnwrap(std::unique_ptr<FrameRenderer> unwrap,
