@@ -3,10 +3,12 @@
 // pixel depth. The outputs start as garbage, so a pixel the fast path forgets to clear shows up.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
 #include <string>
+#include <vector>
 
 #include "cpu/fast_rewrap.h"
 #include "cpu/fast_unwrap.h"
@@ -138,6 +140,24 @@ TEST(FastRenderers, ReadEveryEightBitValueAsThePlainReader) {
     }
 }
 
+TEST(FastRenderers, StoreEightBitValuesAsThePlainWriter) {
+    std::vector<float> values = {kNaN, -kNaN, kInf, -kInf, -0.0f, 0.0f, -1.0f, 1.0f, 1.5f, 1e30f, -1e30f,
+                                 std::numeric_limits<float>::max(), std::numeric_limits<float>::denorm_min()};
+    for (int v = 0; v < 256; ++v) {
+        // Each code, and the rounding boundary above it with its neighbours.
+        const float boundary = (static_cast<float>(v) + 0.5f) / 255.0f;
+        values.insert(values.end(), {channelToFloat(static_cast<uint8_t>(v)), boundary,
+                                     std::nextafter(boundary, 0.0f), std::nextafter(boundary, 2.0f)});
+    }
+    for (size_t i = 0; i < values.size(); i += 4) {
+        PixelVec v;
+        for (int c = 0; c < 4; ++c) v[c] = values[std::min(i + c, values.size() - 1)];
+        uint8_t stored[4];
+        storePixel<PixelFormat::Bits8>(reinterpret_cast<std::byte*>(stored), v);
+        for (int c = 0; c < 4; ++c) EXPECT_EQ(stored[c], floatToChannel8(v[c])) << v[c];
+    }
+}
+
 TEST(FastRenderers, MeasuredWorkloadMatchesThePlainRenderers) {
     expectSamePictures(
         sceneFrame("perf-anchor", DRAPEON_SHARED_DIR "/perf-anchor/scene.abc", 0, 960, 540, false));
@@ -179,6 +199,33 @@ TEST(FastRenderers, HostileMeshesMatchThePlainRenderers) {
     AlembicMesh sliver = grid;  // a needle across the whole frame
     sliver.vertices[0].pos_x = 14;
     sliver.vertices[0].pos_y = 9;
+    AlembicMesh scattered = grid;  // random triangles over each other: slivers, needles, sharp corners
+    scattered.vertices.clear();
+    scattered.triangles.clear();
+    uint32_t seed = 12345;
+    const auto random = [&seed](float low, float high) {
+        seed = seed * 1664525u + 1013904223u;
+        return low + (high - low) * static_cast<float>(seed >> 8) / static_cast<float>(1u << 24);
+    };
+    for (uint32_t i = 0; i < 300; i += 3) {
+        MeshVertex a, b, c;
+        for (MeshVertex* v : {&a, &b, &c}) {
+            v->pos_x = random(-16, 16);
+            v->pos_y = random(-11, 11);
+            v->pos_z = random(-2, 2);
+            v->uv_x = random(-0.1f, 1.1f);
+            v->uv_y = random(-0.1f, 1.1f);
+        }
+        if (i % 2 == 0) {  // nearly on the line through a and b, in both spaces
+            const float t = random(-0.5f, 1.5f), off = random(-1e-3f, 1e-3f);
+            c.pos_x = a.pos_x + t * (b.pos_x - a.pos_x) + off;
+            c.pos_y = a.pos_y + t * (b.pos_y - a.pos_y) - off;
+            c.uv_x = a.uv_x + t * (b.uv_x - a.uv_x) + off;
+            c.uv_y = a.uv_y + t * (b.uv_y - a.uv_y) - off;
+        }
+        scattered.vertices.insert(scattered.vertices.end(), {a, b, c});
+        scattered.triangles.push_back({i, i + 1, i + 2});
+    }
     AlembicMesh tilted = grid;  // overlapping folds at different depths
     for (MeshVertex& v : tilted.vertices) v.pos_z = 3 * std::sin(v.pos_x * 0.7f) + 0.2f * v.pos_y;
 
@@ -203,6 +250,7 @@ TEST(FastRenderers, HostileMeshesMatchThePlainRenderers) {
     add("bad index", badIndex);
     add("needle", sliver);
     add("folds", tilted);
+    add("scattered slivers", scattered);
     add("NaN vertex", withVertex(grid, 8, kNaN, 0, 0));
     add("NaN vertex on a head scan", withVertex(head, 8, kNaN, kNaN, kNaN));
     add("infinite vertex", withVertex(grid, 8, kInf, -kInf, 0));

@@ -29,6 +29,7 @@ struct RewrapVertex {
 struct RewrapTriangle {
     const RewrapVertex* c[3];
     int minX, maxX;
+    TriangleColumns columns = everyColumn();  // of each row worth testing, within minX ... maxX
     TriangleWeights weights;
 };
 
@@ -89,6 +90,7 @@ bool prepareTriangle(const MeshTriangle& tri, size_t vertexCount, const std::vec
     out.c[1] = c[1];
     out.c[2] = c[2];
     out.weights = TriangleWeights(c[0]->sx, c[0]->sy, c[1]->sx, c[1]->sy, c[2]->sx, c[2]->sy, d);
+    out.columns = sampleColumns(c[0]->sx, c[0]->sy, c[1]->sx, c[1]->sy, c[2]->sx, c[2]->sy, d);
     return true;
 }
 
@@ -120,7 +122,9 @@ void drawBand(PF_EffectWorld& output, const PF_EffectWorld& texture,
             const int dy = destinationRow(y, outH, headcase);
             // Depth is kept per drawn row, so a turned head scan still finds its own pixels.
             float* depthRow = depth.data() + static_cast<size_t>(y - band.top) * static_cast<size_t>(outW);
-            for (int x = t.minX; x <= t.maxX; ++x) {
+            int first = t.minX, last = t.maxX;
+            if (!t.columns.narrow(y + 0.5, first, last)) continue;
+            for (int x = first; x <= last; ++x) {
                 PixelVec w0, w1, w2;
                 const LaneMask inside =
                     t.weights.at(static_cast<float>(x) + samples.dx, fy + samples.dy, w0, w1, w2) &

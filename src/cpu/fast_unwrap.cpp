@@ -31,6 +31,7 @@ struct UnwrapVertex {
 struct UnwrapTriangle {
     const UnwrapVertex* c[3];
     int minX, maxX;
+    TriangleColumns columns = everyColumn();  // of each row worth testing, within minX ... maxX
     TriangleWeights weights;
 };
 
@@ -89,6 +90,7 @@ bool prepareTriangle(const MeshTriangle& tri, const AlembicMesh& mesh,
     out.c[1] = c[1];
     out.c[2] = c[2];
     out.weights = TriangleWeights(c[0]->ux, c[0]->uy, c[1]->ux, c[1]->uy, c[2]->ux, c[2]->uy, d);
+    out.columns = sampleColumns(c[0]->ux, c[0]->uy, c[1]->ux, c[1]->uy, c[2]->ux, c[2]->uy, d);
     return true;
 }
 
@@ -111,7 +113,9 @@ void drawBand(PF_EffectWorld& output, const PF_EffectWorld* input,
         for (int y = std::max(rows[index].top, band.top); y < yEnd; ++y) {
             const float fy = static_cast<float>(y);
             float* depthRow = depth.data() + static_cast<size_t>(y - band.top) * static_cast<size_t>(outW);
-            for (int x = t.minX; x <= t.maxX; ++x) {
+            int first = t.minX, last = t.maxX;
+            if (!t.columns.narrow(y + 0.5, first, last)) continue;
+            for (int x = first; x <= last; ++x) {
                 const float fx = static_cast<float>(x);
                 PixelVec sum{0, 0, 0, 0};
                 int n = 0;
@@ -127,8 +131,8 @@ void drawBand(PF_EffectWorld& output, const PF_EffectWorld* input,
                         nearest = std::min(nearest, distance[l]);
                     }
                     if (input != nullptr)
-                        addBilinearSamples<F>(*input, w0 * c0.a + w1 * c1.a + w2 * c2.a,
-                                              w0 * c0.b + w1 * c1.b + w2 * c2.b, inside, sum);
+                        sum = addBilinearSamples<F>(*input, w0 * c0.a + w1 * c1.a + w2 * c2.a,
+                                                    w0 * c0.b + w1 * c1.b + w2 * c2.b, inside, sum);
                 }
                 float& stored = depthRow[x];
                 if (n > 0 && stored > nearest) {  // on equal distance the first triangle keeps it

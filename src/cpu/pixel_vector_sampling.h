@@ -36,11 +36,11 @@ inline BilinearTaps4 bilinearTaps4(PixelVec f, int size) {
     return taps;
 }
 
-// Adds the plain bilinear read at normalised (u, v) of every lane in `lanes` to `sum`, lane by
+// `sum` with the plain bilinear read at normalised (u, v) of every lane in `lanes` added, lane by
 // lane in order. Outside the image the edge texels repeat.
 template <PixelFormat F>
-inline void addBilinearSamples(const PF_EffectWorld& world, PixelVec u, PixelVec v, LaneMask lanes,
-                               PixelVec& sum) {
+inline PixelVec addBilinearSamples(const PF_EffectWorld& world, PixelVec u, PixelVec v, LaneMask lanes,
+                                   PixelVec sum) {
     const BilinearTaps4 tx = bilinearTaps4(static_cast<float>(world.width) * u - 0.5f, world.width);
     const BilinearTaps4 ty = bilinearTaps4(static_cast<float>(world.height) * v - 0.5f, world.height);
     const PixelVec w00 = (1.0f - tx.t) * (1.0f - ty.t), w10 = tx.t * (1.0f - ty.t);
@@ -51,9 +51,11 @@ inline void addBilinearSamples(const PF_EffectWorld& world, PixelVec u, PixelVec
         const std::byte* row1 = pixelAddress(world, F, 0, ty.i1[l]);
         const ptrdiff_t x0 = static_cast<ptrdiff_t>(tx.i0[l]) * bytesPerPixel(F);
         const ptrdiff_t x1 = static_cast<ptrdiff_t>(tx.i1[l]) * bytesPerPixel(F);
-        sum += w00[l] * loadPixel<F>(row0 + x0) + w10[l] * loadPixel<F>(row0 + x1) +
-               w01[l] * loadPixel<F>(row1 + x0) + w11[l] * loadPixel<F>(row1 + x1);
+        PixelVec texel[4];
+        loadPixels4<F>(row0 + x0, row0 + x1, row1 + x0, row1 + x1, texel);
+        sum += w00[l] * texel[0] + w10[l] * texel[1] + w01[l] * texel[2] + w11[l] * texel[3];
     }
+    return sum;
 }
 
 // Bilinear read of four given texels leaving out black ones (red, green and blue all <= 0.01),
@@ -61,8 +63,12 @@ inline void addBilinearSamples(const PF_EffectWorld& world, PixelVec u, PixelVec
 template <PixelFormat F>
 inline bool sampleBilinearSmart(const PF_EffectWorld& world, int x0, int y0, int x1, int y1, float tx,
                                 float ty, PixelVec& out) {
-    const PixelVec texel[4] = {loadPixel<F>(world, x0, y0), loadPixel<F>(world, x1, y0),
-                               loadPixel<F>(world, x0, y1), loadPixel<F>(world, x1, y1)};
+    const std::byte* row0 = pixelAddress(world, F, 0, y0);
+    const std::byte* row1 = pixelAddress(world, F, 0, y1);
+    const ptrdiff_t left = static_cast<ptrdiff_t>(x0) * bytesPerPixel(F);
+    const ptrdiff_t right = static_cast<ptrdiff_t>(x1) * bytesPerPixel(F);
+    PixelVec texel[4];
+    loadPixels4<F>(row0 + left, row0 + right, row1 + left, row1 + right, texel);
     float weight[4] = {(1 - tx) * (1 - ty), tx * (1 - ty), (1 - tx) * ty, tx * ty};
     bool takesPart[4];
     float sum = 0;
@@ -75,10 +81,9 @@ inline bool sampleBilinearSmart(const PF_EffectWorld& world, int x0, int y0, int
         sum += weight[k];
     }
     if (!any || !(sum > 0)) return false;
-    out = PixelVec{0, 0, 0, 0};
-    for (int k = 0; k < 4; ++k) {
-        if (!takesPart[k]) continue;  // not even with weight 0: 0 x NaN or infinity is NaN
-        out += (weight[k] / sum) * texel[k];
-    }
+    PixelVec mixed{0, 0, 0, 0};
+    for (int k = 0; k < 4; ++k)
+        if (takesPart[k]) mixed += (weight[k] / sum) * texel[k];  // not even with weight 0: 0 x NaN is NaN
+    out = mixed;
     return true;
 }

@@ -4,9 +4,12 @@
 // evaluated lane by lane, so every sample is inside or outside exactly as it is there.
 #pragma once
 
+#include <algorithm>
+#include <cmath>
 #include <vector>
 
 #include "cpu/pixel_vector.h"
+#include "cpu/triangle_columns.h"
 
 // Up to four samples' offsets from the pixel's corner; unused lanes have `used` 0.
 struct SampleGroup {
@@ -51,3 +54,41 @@ struct TriangleWeights {
         return (w0 >= 0.0f) & (w1 >= 0.0f) & (w2 >= 0.0f);
     }
 };
+
+// The columns of each row worth testing for a triangle with corners (x0, y0) ... (x2, y2) and
+// doubled signed area d as TriangleWeights sees them: every pixel with a sample the float test
+// above may accept. That test can accept a sample slightly outside the exact triangle; the margin
+// bounds how far, generously: the weights' numerators and d carry a few roundings each, relative
+// to |corner differences| x |distance to a corner|, w2 = 1 - w0 - w1 adds both errors, a weight's
+// error becomes a distance across its edge through |d| / edge length, and at a sharp corner the
+// widened edges meet up to (edge length)^2 / |d| farther out. Where that bound is not small (slivers,
+// far-off corners) the whole bounding box is walked.
+inline TriangleColumns sampleColumns(float x0, float y0, float x1, float y1, float x2, float y2, float d) {
+    const double x[3] = {x0, x1, x2}, y[3] = {y0, y1, y2};
+    constexpr double kEpsilon = 0x1p-24;  // relative rounding of one float operation
+    double shortest = INFINITY, longest = 0, largest = 0;
+    for (int i = 0; i < 3; ++i) {
+        const int j = (i + 1) % 3;
+        const double length = std::hypot(x[j] - x[i], y[j] - y[i]);
+        shortest = std::min(shortest, length);
+        longest = std::max(longest, length);
+        largest = std::max({largest, std::abs(x[i]), std::abs(y[i])});
+    }
+    const double area = std::abs(static_cast<double>(d));
+    const double areaError = 16 * kEpsilon * longest * longest / area;  // relative error of d
+    const double reach = std::hypot(std::max({x0, x1, x2}) - std::min({x0, x1, x2}),
+                                    std::max({y0, y1, y2}) - std::min({y0, y1, y2})) + 4;
+    const double weightError = 2 * (longest * reach / area) * (1.2 * areaError + 13 * kEpsilon) + 2 * kEpsilon;
+    const double outside = weightError * area / shortest * 2 * longest * longest / area;
+    // A sample lies within half a pixel's diagonal of its pixel's centre; sample positions round
+    // by up to an ulp of the coordinates.
+    const double margin = 0.7072 + 4 * std::sqrt(2.0) * outside + 4 * kEpsilon * largest;
+    const bool trusted = shortest > 0 && areaError <= 0.125 && margin <= 2;  // false also for NaN
+    return TriangleColumns(x, y, trusted ? margin : INFINITY);
+}
+
+// Columns that narrow nothing: the bounding box decides.
+inline TriangleColumns everyColumn() {
+    const double none[3] = {NAN, NAN, NAN};
+    return TriangleColumns(none, none, INFINITY);
+}
