@@ -37,13 +37,24 @@ Weights uvWeights(const UvCorner* c, float area, float px, float py) {
     return {w0, w1, 1 - w0 - w1};
 }
 
+// A band's nearest triangle at one sample point, per texel: its index (-1: none), distance and
+// corner weights there.
+struct BandScratch {
+    std::vector<int32_t> winner;
+    std::vector<float> nearest;
+    std::vector<Weights> weights;
+
+    explicit BandScratch(size_t texels) : winner(texels), nearest(texels), weights(texels) {}
+};
+
 // One sample point over the texels of a band: the nearest triangle there, then the texels it
 // decides, judged at the surface point that triangle puts there. Decided texels are skipped.
 void decideAtSamplePoint(const SurfaceProjection& projection, const std::vector<UvCorner>& corners,
                          const std::vector<RowSpan>& spans, const std::vector<uint32_t>& inBand,
                          const std::vector<TriangleColumns>& columns, RowBand band, int width,
-                         const float (&offset)[2], uint8_t* state, std::vector<int32_t>& winner,
-                         std::vector<float>& nearest) {
+                         const float (&offset)[2], uint8_t* state, BandScratch& scratch) {
+    std::vector<int32_t>& winner = scratch.winner;
+    std::vector<float>& nearest = scratch.nearest;
     std::fill(winner.begin(), winner.end(), -1);
     std::fill(nearest.begin(), nearest.end(), std::numeric_limits<float>::infinity());
     for (size_t k = 0; k < inBand.size(); ++k) {
@@ -70,6 +81,7 @@ void decideAtSamplePoint(const SurfaceProjection& projection, const std::vector<
                 if (!(distance < nearest[at])) continue;  // on equal distance the first keeps it
                 nearest[at] = distance;
                 winner[at] = static_cast<int32_t>(i);
+                scratch.weights[at] = w;
             }
         }
     }
@@ -79,10 +91,12 @@ void decideAtSamplePoint(const SurfaceProjection& projection, const std::vector<
             const size_t at = row + x;
             if (state[at] != kUndecided || winner[at] < 0) continue;
             const size_t i = static_cast<size_t>(winner[at]);
-            const UvCorner* c = &corners[i * 3];
             const ViewTriangle& t = projection.triangles[i];
-            const Weights w =
-                uvWeights(c, uvArea(c), static_cast<float>(x) + offset[0], static_cast<float>(y) + offset[1]);
+            if (!t.facesCamera) {  // turned away: never seen, wherever it lands
+                state[at] = kUnseen;
+                continue;
+            }
+            const Weights& w = scratch.weights[at];
             const Point3 p{w.w0 * t.p0.x + w.w1 * t.p1.x + w.w2 * t.p2.x,
                            w.w0 * t.p0.y + w.w1 * t.p1.y + w.w2 * t.p2.y,
                            w.w0 * t.p0.z + w.w1 * t.p1.z + w.w2 * t.p2.z};
@@ -135,11 +149,10 @@ std::vector<uint8_t> seenTexels(const AlembicMesh& mesh, const SurfaceProjection
                 // Sample points lie up to a quarter texel from the texel's centre.
                 columns.emplace_back(x, y, 1.5);
             }
-            std::vector<int32_t> winner(bandTexels);
-            std::vector<float> nearest(bandTexels);
+            BandScratch scratch(bandTexels);
             for (const auto& offset : kSampleOffsets) {
                 decideAtSamplePoint(projection, corners, spans, inBand, columns, band, width, offset,
-                                    bandState, winner, nearest);
+                                    bandState, scratch);
             }
         }
         for (size_t at = 0; at < bandTexels; ++at) bandState[at] = bandState[at] == kSeen ? 1 : 0;
