@@ -2,6 +2,7 @@
 // in place when the host asks for part of the frame.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "params/controls.h"
@@ -20,41 +21,59 @@ using testing_support::sameBytes;
 constexpr int W = EffectComposition::kWidth;
 constexpr int H = EffectComposition::kHeight;
 
-// Kept inside an ellipse left of the centre, cut elsewhere.
-Image ellipseMask() {
+// `inside` within an ellipse left of the centre, cut elsewhere.
+Image ellipseMask(float inside = 1.0f) {
     Image mask(W, H, 32);
     for (int y = 0; y < H; ++y)
         for (int x = 0; x < W; ++x) {
             const double dx = (x - 0.4 * W) / (0.3 * W), dy = (y - 0.5 * H) / (0.35 * H);
-            mask.setPixel(x, y, {dx * dx + dy * dy < 1 ? 1.0f : 0.0f, 0, 0, 0});
+            mask.setPixel(x, y, {dx * dx + dy * dy < 1 ? inside : 0.0f, 0, 0, 0});
         }
     return mask;
 }
 
-TEST(LayerMask, UnwrapOfAMaskedLayerIsTheUnwrapOfItsMaskedAlpha) {
-    const Image mask = ellipseMask();
-    EffectComposition masked(DRAPEON_EFFECT_LIBRARY, 32);
-    masked.plate->maskAlpha = mask;
-    const FrameResult fromMask = masked.render(24);
-    ASSERT_EQ(fromMask.renderResult, PF_Err_NONE);
-
-    EffectComposition premultiplied(DRAPEON_EFFECT_LIBRARY, 32);
-    Image& plate = premultiplied.plate->source->pixels;
-    for (int y = 0; y < H; ++y)
-        for (int x = 0; x < W; ++x) {
-            Color p = plate.pixel(x, y);
-            p.alpha *= mask.pixel(x, y).alpha;
-            plate.setPixel(x, y, p);
+// Multiplies every pixel's alpha of `image` by `factor` and by the mask's alpha there (if any).
+void scaleAlpha(Image& image, float factor, const Image* mask) {
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            Color p = image.pixel(x, y);
+            p.alpha *= factor * (mask ? mask->pixel(x, y).alpha : 1.0f);
+            image.setPixel(x, y, p);
         }
-    const FrameResult fromAlpha = premultiplied.render(24);
-    ASSERT_EQ(fromAlpha.renderResult, PF_Err_NONE);
-    EXPECT_TRUE(sameBytes(fromMask.output, fromAlpha.output));
+}
 
-    int cut = 0, kept = 0;  // the unwrap holds both, not a screen-shaped cut
-    for (int y = 0; y < H; ++y)
-        for (int x = 0; x < W; ++x) (fromMask.output.pixel(x, y).alpha > 0 ? kept : cut) += 1;
-    EXPECT_GT(kept, W * H / 10);
-    EXPECT_GT(cut, W * H / 10);
+TEST(LayerMask, UnwrapOfAMaskedLayerIsTheUnwrapOfItsMaskedAlpha) {
+    // An opaque plate with a hard mask, and a half-transparent plate with a soft one: the layer's own
+    // alpha counts once.
+    const struct {
+        float plateAlpha, maskInside;
+    } cases[] = {{1.0f, 1.0f}, {0.5f, 0.5f}};
+    for (const auto& c : cases) {
+        const Image mask = ellipseMask(c.maskInside);
+        EffectComposition masked(DRAPEON_EFFECT_LIBRARY, 32);
+        scaleAlpha(masked.plate->source->pixels, c.plateAlpha, nullptr);
+        masked.plate->maskAlpha = mask;
+        const FrameResult fromMask = masked.render(24);
+        ASSERT_EQ(fromMask.renderResult, PF_Err_NONE);
+
+        EffectComposition premultiplied(DRAPEON_EFFECT_LIBRARY, 32);
+        scaleAlpha(premultiplied.plate->source->pixels, c.plateAlpha, &mask);
+        const FrameResult fromAlpha = premultiplied.render(24);
+        ASSERT_EQ(fromAlpha.renderResult, PF_Err_NONE);
+        EXPECT_TRUE(sameBytes(fromMask.output, fromAlpha.output)) << "plate alpha " << c.plateAlpha;
+
+        int cut = 0, kept = 0;  // the unwrap holds both, not a screen-shaped cut
+        float most = 0;
+        for (int y = 0; y < H; ++y)
+            for (int x = 0; x < W; ++x) {
+                const float a = fromMask.output.pixel(x, y).alpha;
+                (a > 0 ? kept : cut) += 1;
+                most = std::max(most, a);
+            }
+        EXPECT_GT(kept, W * H / 10);
+        EXPECT_GT(cut, W * H / 10);
+        EXPECT_NEAR(most, c.plateAlpha * c.maskInside, 1e-5) << "plate alpha " << c.plateAlpha;
+    }
 }
 
 TEST(LayerMask, PartOfAMaskedFrameIsTheMatchingCropOfTheWholeFrame) {

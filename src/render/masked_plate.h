@@ -10,9 +10,9 @@
 
 #include "platform/pf_effect_world.h"
 
-// A copy of `input` (whose pixel (0, 0) is the layer's) with the alpha of `mask`, lying at
-// (maskLeft, maskTop) in the layer, multiplied into its alpha; pixels outside the mask world become
-// transparent, as they do in the masked output. The copy's pixels live in `storage`. Returns `input`
-// unchanged when it has no usable rows to copy.
-PF_EffectWorld maskedPlate(const PF_EffectWorld& input, const PF_EffectWorld& mask, int32_t maskLeft,
+// A copy of `input` (whose pixel (0, 0) is the layer's) whose alpha is that of `masked`, the same
+// layer with its masks applied, lying at (maskLeft, maskTop) in the layer; pixels outside the masked
+// world become transparent, as they do in the masked output. Colours stay the input's. The copy's
+// pixels live in `storage`. Returns `input` unchanged when either world has no usable rows.
+PF_EffectWorld maskedPlate(const PF_EffectWorld& input, const PF_EffectWorld& masked, int32_t maskLeft,
                            int32_t maskTop, std::vector<std::byte>& storage);

@@ -60,20 +60,26 @@ TEST(ToolImage, ConvertsBetweenDepths) {
     }
 }
 
-// Each format keeps the values exactly at its depth, straight alpha untouched.
+// Each format keeps the values exactly at its depth, straight alpha untouched, with or without a
+// colour space in its metadata (an sRGB TIFF carries an Exif block, written after the image).
 TEST(ImageFile, RoundTripsEveryDepth) {
     clitest::TempFolder dir;
     struct Case {
         const char* name;
         BitDepth depth;
-    } cases[] = {{"a.png", BitDepth::k8},
-                 {"a16.png", BitDepth::k16},
-                 {"a.tif", BitDepth::k8},
-                 {"a16.tif", BitDepth::k16},
-                 {"a.exr", BitDepth::k32}};
+        const char* colourSpace;
+    } cases[] = {{"a.png", BitDepth::k8, ""},
+                 {"a16.png", BitDepth::k16, ""},
+                 {"a.tif", BitDepth::k8, ""},
+                 {"a16.tif", BitDepth::k16, ""},
+                 {"srgb.tif", BitDepth::k8, "sRGB"},
+                 {"srgb16.tif", BitDepth::k16, "sRGB"},
+                 {"srgb.png", BitDepth::k8, "sRGB"},
+                 {"a.exr", BitDepth::k32, ""},
+                 {"linear.exr", BitDepth::k32, "linear"}};
     for (const Case& c : cases) {
         const hostsim::Image original = testPicture(c.depth);
-        writeImage(dir / c.name, original);
+        writeImage(dir / c.name, original, c.colourSpace);
         EXPECT_EQ(probeImage(dir / c.name).depth, c.depth) << c.name;
         const hostsim::Image back = readImage(dir / c.name);
         ASSERT_EQ(back.depth(), static_cast<int>(c.depth)) << c.name;

@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <string_view>
 
 #include "drapeon/cli_error.h"
 
@@ -12,6 +13,10 @@ namespace cli {
 
 CheckedImageOutput::CheckedImageOutput(OIIO::ImageOutput& out) {
     if (!out.supports("ioproxy")) return;
+    // The TIFF writer rereads its first directory to link the Exif block it writes last (an sRGB file
+    // has one), but cannot read through a memory proxy: the file would come out pointing at the Exif
+    // block as its image, unreadable. It writes the file itself and is read back whole instead.
+    if (std::string_view(out.format_name()) == "tiff") return;
     memory_ = std::make_unique<OIIO::Filesystem::IOVecOutput>(bytes_);
     if (!out.set_ioproxy(memory_.get())) memory_.reset();
 }
