@@ -22,7 +22,7 @@ TEST(SceneFrame, AnArchiveSourceGivesTheChosenMeshAndTheCamera) {
         const SceneFrame frame = loadSceneFrame(source, 0.0f);
         EXPECT_TRUE(frame.fileLoaded);
         EXPECT_TRUE(frame.scene.meshLoaded && frame.scene.cameraLoaded);
-        EXPECT_EQ(frame.scene.mesh.geometryPath, path);
+        EXPECT_EQ(frame.scene.mesh->geometryPath, path);
     }
 }
 

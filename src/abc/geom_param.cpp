@@ -61,6 +61,11 @@ size_t GeomParam<T>::numSamples() const {
 }
 
 template <typename T>
+bool GeomParam<T>::constant() const {
+    return impl_->values.constant() && (!impl_->indices || impl_->indices->constant());
+}
+
+template <typename T>
 const TimeSampling& GeomParam<T>::timeSampling() const {
     return impl_->values.timeSampling();
 }

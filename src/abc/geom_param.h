@@ -25,6 +25,7 @@ class GeomParam {
     GeometryScope scope() const;
     bool isIndexed() const;  // stored as .vals and .indices
     size_t numSamples() const;
+    bool constant() const;  // values and indices each read one stored sample at every time
     const TimeSampling& timeSampling() const;
     IndexedSample<T> readIndexed(const SampleSelector& selector) const;
     std::vector<T> readExpanded(const SampleSelector& selector) const;  // one value per index

@@ -45,10 +45,10 @@ size_t PolyMesh::numSamples() const {
     return impl_->positions.numSamples();
 }
 
-bool PolyMesh::positionsFacesAndNormalsConstant() const {
+bool PolyMesh::onlyPositionsMayChange() const {
     const Impl& m = *impl_;
-    return m.positions.numSamples() <= 1 && (!m.faceIndices || m.faceIndices->numSamples() <= 1) &&
-           (!m.faceCounts || m.faceCounts->numSamples() <= 1) && (!m.normals || m.normals->numSamples() <= 1);
+    return (!m.faceIndices || m.faceIndices->constant()) && (!m.faceCounts || m.faceCounts->constant()) &&
+           (!m.normals || m.normals->constant()) && (!m.uvs || m.uvs->constant());
 }
 
 const TimeSampling& PolyMesh::timeSampling() const {
@@ -57,13 +57,17 @@ const TimeSampling& PolyMesh::timeSampling() const {
 
 PolyMeshSample PolyMesh::read(const SampleSelector& selector) const {
     PolyMeshSample s;
-    const DataProperty& p = impl_->positions;
-    size_t index = selector.resolve(p.timeSampling(), p.numSamples());
-    if (p.header().extent != 3) throw Error("PolyMesh positions are not 3-vectors");
-    s.positions = copyElements<Imath::V3f>(p.sample(index), Pod::Float32, 3);
+    s.positions = readPositions(selector);
     if (impl_->faceIndices) s.faceIndices = readInts(*impl_->faceIndices, selector);
     if (impl_->faceCounts) s.faceCounts = readInts(*impl_->faceCounts, selector);
     return s;
+}
+
+std::vector<Imath::V3f> PolyMesh::readPositions(const SampleSelector& selector) const {
+    const DataProperty& p = impl_->positions;
+    size_t index = selector.resolve(p.timeSampling(), p.numSamples());
+    if (p.header().extent != 3) throw Error("PolyMesh positions are not 3-vectors");
+    return copyElements<Imath::V3f>(p.sample(index), Pod::Float32, 3);
 }
 
 const std::optional<GeomParamV2f>& PolyMesh::uvs() const {

@@ -24,10 +24,13 @@ class PolyMesh {
 
     bool valid() const;
     size_t numSamples() const;
-    // True when positions, faces and normals each have at most one sample (UVs are not counted).
-    bool positionsFacesAndNormalsConstant() const;
+    // True when faces, normals and UVs (values and indices) each read one stored sample at every
+    // time: only the positions may change over time.
+    bool onlyPositionsMayChange() const;
     const TimeSampling& timeSampling() const;
     PolyMeshSample read(const SampleSelector& selector) const;
+    // The positions alone, as `read` gives them.
+    std::vector<Imath::V3f> readPositions(const SampleSelector& selector) const;
 
     // "uv" (stored as "uv" or ".uv" in files from different writers) and "N".
     const std::optional<GeomParamV2f>& uvs() const;

@@ -69,6 +69,11 @@ class DataProperty {
     const PropertyHeader& header() const;
     bool isArray() const { return header().type == PropertyType::Array; }
     size_t numSamples() const { return header().numSamples; }
+    // True when every sample reads the same stored one (writers repeat unchanged values).
+    bool constant() const {
+        const PropertyHeader& h = header();
+        return h.numSamples <= 1 || (h.firstChanged == 0 && h.lastChanged == 0);
+    }
     const TimeSampling& timeSampling() const;
     // The bytes of sample `index` (already mapped to its stored sample). Throws abc::Error.
     RawSample sample(size_t index) const;

@@ -100,7 +100,7 @@ FrameSettings frameSettings(const PF_InData* in_data, PF_ParamDef* params[], con
 }
 
 bool meshDrawable(const SceneFrame& frame) {
-    const AlembicMesh& mesh = frame.scene.mesh;
+    const AlembicMesh& mesh = *frame.scene.mesh;
     return frame.fileLoaded && mesh.loaded && !mesh.vertices.empty() && !mesh.triangles.empty();
 }
 
@@ -173,7 +173,7 @@ PF_Err Render(PF_InData* in_data, PF_OutData* out_data, PF_ParamDef* params[], P
     // A head scan's rewrap keeps the view z and turns the finished image instead, so its frame is
     // not mirrored and its offsets stay as they are.
     camera.negateOffsets = mode == MODE_REWRAP && style != STYLE_WIREFRAME &&
-                           !(frame.fileLoaded && isDizozoroMesh(frame.scene.mesh.geometryPath));
+                           !(frame.fileLoaded && isDizozoroMesh(frame.scene.mesh->geometryPath));
     const FrameCamera matrices = useAlembicCamera ? alembicFrameCamera(frame.scene.camera, aspect, camera)
                                                   : defaultFrameCamera(aspect, camera);
 
@@ -206,7 +206,7 @@ PF_Err Render(PF_InData* in_data, PF_OutData* out_data, PF_ParamDef* params[], P
 
     const FrameSettings settings = frameSettings(in_data, params, matrices, mode, style);
     if (meshDrawable(frame) && inputType == InputType::Alembic) {
-        const AlembicMesh& mesh = frame.scene.mesh;
+        const AlembicMesh& mesh = *frame.scene.mesh;
         if (style == STYLE_PROJECTION && mode == MODE_UNWRAP) {
             unwrapFrame(output, &input, mesh, settings);
         } else if (style == STYLE_PROJECTION && mode == MODE_REWRAP) {

@@ -15,7 +15,7 @@
 #include "render/trace_log.h"
 #include "render/world_copy.h"
 #include "scene/alembic/geometry_catalogue_cache.h"
-#include "scene/alembic/scene_loading.h"
+#include "scene/alembic/scene_cache.h"
 #include "scene/source_detection.h"
 
 namespace {
@@ -66,17 +66,17 @@ GpuBranchResult SmartRenderGpuBranch(SmartRenderFrame& frame) {
     GeometryCatalogueCache_Refresh(path);
     const std::string geometryPath = GeometryCatalogueCache_GeometryPath(path, geometryIndex);
 
-    AlembicScene scene;
+    SharedScene scene;
     SceneRequest request;
     request.filePath = path;
     request.time = sceneTime(frame);
     request.geometryIndex = geometryIndex;
     request.geometryPath = geometryPath.empty() ? nullptr : geometryPath.c_str();
-    LoadScene(request, scene);
-    if (!scene.meshLoaded || !scene.mesh.loaded || !scene.cameraLoaded || !scene.camera.valid)
+    LoadSceneCached(request, scene);
+    if (!scene.meshLoaded || !scene.mesh->loaded || !scene.cameraLoaded || !scene.camera.valid)
         return GpuBranchResult::Declined;
 
-    const bool headcase = scene.mesh.geometryPath.size() >= 9 && isDizozoroMesh(scene.mesh.geometryPath);
+    const bool headcase = scene.mesh->geometryPath.size() >= 9 && isDizozoroMesh(scene.mesh->geometryPath);
     const bool wireframe = frame.style == STYLE_WIREFRAME;
     const float aspect = frameAspect(frame.compWidth, frame.compHeight, frame.input->width, frame.input->height);
     CameraSettings settings;
@@ -86,7 +86,7 @@ GpuBranchResult SmartRenderGpuBranch(SmartRenderFrame& frame) {
     settings.negateOffsets = frame.isRewrap && !wireframe && !headcase;
     const FrameCamera camera = alembicFrameCamera(scene.camera, aspect, settings);
 
-    const GpuMeshArrays arrays = buildGpuArrays(scene.mesh);
+    const GpuMeshArrays arrays = buildGpuArrays(*scene.mesh);
     RenderParams params;
     params.output_width = frame.output->width;
     params.output_height = frame.output->height;

@@ -16,7 +16,7 @@ struct SceneSource {
 };
 
 struct SceneFrame {
-    AlembicScene scene;
+    SharedScene scene;  // its mesh may be shared with other frames of the shot
     bool fileLoaded = false;  // a source file was found and read
 };
 

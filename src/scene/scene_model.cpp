@@ -24,6 +24,11 @@ void resetScene(AlembicScene& scene) {
     scene.cameraLoaded = false;
 }
 
+const std::shared_ptr<const AlembicMesh>& SharedScene::noMesh() {
+    static const std::shared_ptr<const AlembicMesh> none = std::make_shared<const AlembicMesh>();
+    return none;
+}
+
 namespace {
 template <size_t N>
 void copyCut(char (&dst)[N], const std::string& src) {

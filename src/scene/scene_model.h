@@ -5,8 +5,11 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
+
+#include "scene/polygon_list.h"
 
 struct MeshVertex {
     float pos_x = 0, pos_y = 0, pos_z = 0;
@@ -20,14 +23,12 @@ struct MeshTriangle {
 };
 static_assert(sizeof(MeshTriangle) == 3 * sizeof(uint32_t));
 
-using MeshPolygon = std::vector<int32_t>;
-
 struct AlembicMesh {
     std::vector<MeshVertex> vertices;           // what triangles refer to
     std::vector<MeshTriangle> triangles;        // the triangulated surface
-    std::vector<MeshPolygon> originalFaces;     // source polygons (per-vertex UVs only), into vertices
+    PolygonList originalFaces;                  // source polygons (per-vertex UVs only), into vertices
     std::vector<MeshVertex> wireframeVertices;  // one per source position, position only
-    std::vector<MeshPolygon> wireframeFaces;    // source polygons, into wireframeVertices
+    PolygonList wireframeFaces;                 // source polygons, into wireframeVertices
     bool loaded = false;
     std::string geometryPath;  // object path, or "Combined" / "ZareVuzev_Combined"
 };
@@ -49,6 +50,17 @@ struct AlembicScene {
     AlembicCamera camera;
     bool meshLoaded = false;
     bool cameraLoaded = false;
+};
+
+// A scene whose mesh may be shared with other frames (the scene cache keeps it): never changed
+// once loaded, and never null (an empty mesh when none was loaded).
+struct SharedScene {
+    std::shared_ptr<const AlembicMesh> mesh = noMesh();
+    AlembicCamera camera;
+    bool meshLoaded = false;
+    bool cameraLoaded = false;
+
+    static const std::shared_ptr<const AlembicMesh>& noMesh();
 };
 
 // One mesh found in an archive. Fixed layout: lists of entries are stored inside the saved

@@ -66,7 +66,7 @@ AlembicMesh anyMesh(FuzzedDataProvider& in) {
     };
     const size_t triangleCount = in.ConsumeIntegralInRange<size_t>(0, 24);
     for (size_t i = 0; i < triangleCount; ++i) mesh.triangles.push_back({index(), index(), index()});
-    const auto polygons = [&](std::vector<MeshPolygon>& faces, size_t points) {
+    const auto polygons = [&](PolygonList& faces, size_t points) {
         const size_t count = in.ConsumeIntegralInRange<size_t>(0, 8);
         for (size_t i = 0; i < count; ++i) {
             MeshPolygon face(in.ConsumeIntegralInRange<size_t>(0, 6));

@@ -11,6 +11,7 @@
 #include "scene/alembic/first_geometry.h"
 #include "scene/alembic/geometry_by_path.h"
 #include "scene/alembic/geometry_enumeration.h"
+#include "scene/alembic/scene_cache.h"
 #include "scene/alembic/scene_loading.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -33,5 +34,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     LoadScene(request, scene);  // all meshes combined, and the camera
     AlembicMesh first;
     LoadGeometry(path.c_str(), 0.5f, &first);
+
+    // Through the cache: loaded and kept, then placed again at other times. Every input is a new
+    // file, whatever its size and time stamp.
+    SceneCache_Reset();
+    for (const float time : {0.5f, 1.0f, 0.0f}) {
+        SharedScene cached;
+        LoadSceneCached(request, cached);
+        request.time = time;
+    }
     return 0;
 }

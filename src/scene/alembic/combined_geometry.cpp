@@ -10,6 +10,7 @@
 
 #include "scene/alembic/geometry_by_path.h"
 #include "scene/alembic/geometry_enumeration.h"
+#include "scene/alembic/mesh_record.h"
 
 namespace {
 
@@ -22,10 +23,12 @@ void checkIndexRange(uint64_t count) {
     }
 }
 
-void appendShiftedPolygons(const std::vector<MeshPolygon>& polygons, int32_t base,
-                           std::vector<MeshPolygon>& target) {
+void appendShiftedPolygons(const PolygonList& polygons, int32_t base, PolygonList& target) {
+    if (polygons.empty()) return;
+    std::vector<MeshPolygon>& out = target.edit();
+    out.reserve(out.size() + polygons.size());
     for (const MeshPolygon& polygon : polygons) {
-        MeshPolygon& shifted = target.emplace_back();
+        MeshPolygon& shifted = out.emplace_back();
         shifted.reserve(polygon.size());
         for (const int32_t index : polygon) shifted.push_back(index + base);
     }
@@ -49,7 +52,8 @@ void appendMesh(const AlembicMesh& part, AlembicMesh& target) {
 
 }  // namespace
 
-bool AlembicLoader_LoadAllGeometries(const char* archivePath, float seconds, AlembicMesh* mesh) {
+bool AlembicLoader_LoadAllGeometries(const char* archivePath, float seconds, AlembicMesh* mesh,
+                                     MeshRecord* record) {
     if (!archivePath || !mesh) return false;
     // The whole target is emptied, not only what the merge writes, so that nothing left in a
     // reused mesh can be mistaken for part of this archive.
@@ -62,10 +66,16 @@ bool AlembicLoader_LoadAllGeometries(const char* archivePath, float seconds, Ale
     try {
         int successes = 0;
         bool headScan = false;
+        MeshRecord built;
         for (int i = 0; i < n; ++i) {
             AlembicMesh part;
-            if (!LoadGeometryByPath(archivePath, entries[static_cast<size_t>(i)].path, seconds, &part))
+            MeshPartRecord partRecord;
+            if (!LoadGeometryByPath(archivePath, entries[static_cast<size_t>(i)].path, seconds, &part,
+                                    record ? &partRecord : nullptr)) {
+                built.complete = false;
                 continue;
+            }
+            if (record) built.parts.push_back(std::move(partRecord));
             if (part.geometryPath.size() >= 9 && part.geometryPath.find("ZareVuzev") != std::string::npos) {
                 headScan = true;
             }
@@ -75,6 +85,7 @@ bool AlembicLoader_LoadAllGeometries(const char* archivePath, float seconds, Ale
         if (successes < 1) return false;
         mesh->loaded = true;
         mesh->geometryPath = headScan ? "ZareVuzev_Combined" : "Combined";
+        if (record) *record = std::move(built);
         return true;
     } catch (const std::bad_alloc&) {
         resetMesh(*mesh);

@@ -9,6 +9,7 @@
 #include "scene/alembic/archive_opening.h"
 #include "scene/alembic/loader_lock.h"
 #include "scene/alembic/mesh_building.h"
+#include "scene/alembic/mesh_record.h"
 #include "scene/alembic/object_walk.h"
 
 namespace {
@@ -18,7 +19,7 @@ const Imath::V2f kNoUV(0.0f, 0.0f);
 
 struct WalkState {
     std::string path;
-    Imath::M44d accumulated;  // identity
+    TransformChain transforms{{}, /*childFirst=*/false};
 };
 
 template <typename T>
@@ -36,8 +37,7 @@ void buildFaceVaryingCorners(const MeshSampleView& mesh, const abc::IndexedSampl
         const Imath::V2f* uv = valueAt(uvs, c);
         const Imath::V3f* normal = normals ? valueAt(*normals, faceVaryingNormals ? c : p) : nullptr;
         const auto index = static_cast<uint32_t>(target.vertices.size());
-        target.vertices.push_back(makeVertex(transformPoint(mesh.positions[p], mesh.transform),
-                                             normal ? *normal : kUpNormal, uv ? *uv : kNoUV));
+        target.vertices.push_back(placedVertex(mesh, p, normal ? *normal : kUpNormal, uv ? *uv : kNoUV));
         return index;
     });
 }
@@ -51,8 +51,7 @@ void buildPositionVertices(const MeshSampleView& mesh, const abc::IndexedSample<
     for (size_t j = 0; j < positionCount; ++j) {
         const Imath::V2f* uv = uvPerPosition ? valueAt(*uvs, j) : nullptr;
         const Imath::V3f* normal = normalPerPosition ? valueAt(*normals, j) : nullptr;
-        target.vertices.push_back(makeVertex(transformPoint(mesh.positions[j], mesh.transform),
-                                             normal ? *normal : kUpNormal, uv ? *uv : kNoUV));
+        target.vertices.push_back(placedVertex(mesh, j, normal ? *normal : kUpNormal, uv ? *uv : kNoUV));
     }
     size_t offset = 0;
     for (const int32_t storedCount : mesh.faceCounts) {
@@ -63,11 +62,13 @@ void buildPositionVertices(const MeshSampleView& mesh, const abc::IndexedSample<
     }
 }
 
-bool buildMesh(const abc::Object& object, const Imath::M44d& transform, float seconds, AlembicMesh& target) {
+// Builds the mesh and describes the build in `record` when one is given.
+bool buildMesh(const abc::Object& object, const TransformChain& transforms, float seconds, AlembicMesh& target,
+               MeshPartRecord* record) {
     const abc::SampleSelector at = abc::SampleSelector::nearTime(seconds);
     const abc::PolyMesh schema(object);
     if (!schema.valid()) return false;
-    const abc::PolyMeshSample sample = schema.read(at);
+    abc::PolyMeshSample sample = schema.read(at);
     if (!sample.positions || sample.positions->empty() || !sample.faceIndices || !sample.faceCounts)
         return false;
 
@@ -86,7 +87,9 @@ bool buildMesh(const abc::Object& object, const Imath::M44d& transform, float se
     }
     const bool haveUVs = !uvs.values.empty() && !uvs.indices.empty();
 
-    const MeshSampleView view{*sample.positions, *sample.faceIndices, *sample.faceCounts, transform};
+    const Imath::M44d transform = composeTransforms(transforms, at);
+    const MeshSampleView view{*sample.positions, *sample.faceIndices, *sample.faceCounts, transform,
+                              record ? &record->vertexPositions : nullptr};
     target.vertices.clear();
     target.triangles.clear();
     if (haveUVs && uvScope == abc::GeometryScope::FaceVarying) {
@@ -98,12 +101,19 @@ bool buildMesh(const abc::Object& object, const Imath::M44d& transform, float se
                               haveNormals && !faceVaryingNormals ? &normals : nullptr, target);
     }
     target.loaded = true;
+    if (!record) return true;
+    record->schema = schema;
+    record->transforms = transforms;
+    record->positionCount = sample.positions->size();
+    record->positionsSample = at.resolve(schema.timeSampling(), schema.numSamples());
+    record->transform = transform;
+    record->positions = std::make_shared<const std::vector<Imath::V3f>>(std::move(*sample.positions));
     return true;
 }
 
 }  // namespace
 
-bool LoadGeometry(const char* archivePath, float seconds, AlembicMesh* mesh) {
+bool LoadGeometry(const char* archivePath, float seconds, AlembicMesh* mesh, MeshPartRecord* record) {
     std::lock_guard lock(AlembicLoaderLock);
     if (!archivePath || !*archivePath || !mesh) return false;
     mesh->loaded = false;
@@ -115,24 +125,23 @@ bool LoadGeometry(const char* archivePath, float seconds, AlembicMesh* mesh) {
     try {
         const std::optional<OpenedArchive> opened = openArchive(archivePath, /*probe=*/true);
         if (!opened) return false;
-        const abc::SampleSelector at = abc::SampleSelector::nearTime(seconds);
         bool built = false;
+        MeshPartRecord builtRecord;
         walkObjects(opened->top, WalkState{}, [&](const abc::Object& object, WalkState& state) {
             if (!object.valid()) return WalkStep::SkipChildren;
             state.path = childPath(state.path, object.name());
             if (object.isXform()) {
-                const abc::Xform xform(object);
-                if (xform.valid() && xform.numSamples() >= 1) {
-                    state.accumulated = state.accumulated * xform.read(at).matrix();  // parent first
-                }
+                abc::Xform xform(object);
+                if (xform.valid() && xform.numSamples() >= 1) state.transforms.xforms.push_back(std::move(xform));
             }
             if (object.isPolyMesh()) {
                 mesh->geometryPath = state.path;
-                built = buildMesh(object, state.accumulated, seconds, *mesh);
+                built = buildMesh(object, state.transforms, seconds, *mesh, record ? &builtRecord : nullptr);
                 return WalkStep::Stop;
             }
             return WalkStep::Descend;
         });
+        if (built && record) *record = std::move(builtRecord);
         if (!built) {
             mesh->vertices.clear();
             mesh->triangles.clear();

@@ -9,13 +9,14 @@
 #include "scene/alembic/archive_opening.h"
 #include "scene/alembic/loader_lock.h"
 #include "scene/alembic/mesh_building.h"
+#include "scene/alembic/mesh_record.h"
 #include "scene/alembic/object_walk.h"
 
 namespace {
 
 struct WalkState {
     std::string path;
-    Imath::M44d accumulated;  // identity
+    TransformChain transforms;  // child first
 };
 
 // The object at `objectPath` lies on the way to `geometryPath` (or is the geometry itself).
@@ -24,12 +25,15 @@ bool isOnPath(const std::string& objectPath, const std::string& geometryPath) {
     return geometryPath.size() == objectPath.size() || geometryPath[objectPath.size()] == '/';
 }
 
-bool buildMesh(const abc::Object& object, const std::string& path, const Imath::M44d& transform,
-               float seconds, AlembicMesh& target) {
+// Builds the mesh and describes the build in `record` when one is given.
+bool buildMesh(const abc::Object& object, const std::string& path, const TransformChain& transforms,
+               float seconds, AlembicMesh& target, MeshPartRecord* record) {
     target.geometryPath = path;
     const abc::PolyMesh schema(object);
     if (!schema.valid()) return false;
-    const abc::PolyMeshSample sample = schema.read(abc::SampleSelector::nearTime(seconds));
+    const abc::SampleSelector at = abc::SampleSelector::nearTime(seconds);
+    const Imath::M44d transform = composeTransforms(transforms, at);
+    abc::PolyMeshSample sample = schema.read(at);
     if (!sample.positions || sample.positions->empty() || !sample.faceIndices || !sample.faceCounts)
         return false;
 
@@ -45,7 +49,8 @@ bool buildMesh(const abc::Object& object, const std::string& path, const Imath::
     const bool haveNormals = schema.normals().has_value();
     if (haveNormals) normals = schema.normals()->readExpanded(abc::SampleSelector::nearTime(seconds));
 
-    const MeshSampleView view{*sample.positions, *sample.faceIndices, *sample.faceCounts, transform};
+    const MeshSampleView view{*sample.positions, *sample.faceIndices, *sample.faceCounts, transform,
+                              record ? &record->vertexPositions : nullptr};
     buildWireframe(view, target);
     if (haveUVs && faceVaryingUVs && !uvs.indices.empty()) {
         buildFaceVarying(view, uvs, target);
@@ -53,12 +58,21 @@ bool buildMesh(const abc::Object& object, const std::string& path, const Imath::
         buildPerVertex(view, haveUVs ? &uvs : nullptr, haveNormals ? &normals : nullptr, target);
     }
     target.loaded = true;
+    if (!record) return true;
+    record->schema = schema;
+    record->transforms = transforms;
+    record->positionCount = sample.positions->size();
+    record->positionsSample = at.resolve(schema.timeSampling(), schema.numSamples());
+    record->transform = transform;
+    record->positions = std::make_shared<const std::vector<Imath::V3f>>(std::move(*sample.positions));
+    record->wireframe = true;
     return true;
 }
 
 }  // namespace
 
-bool LoadGeometryByPath(const char* archivePath, const char* geometryPath, float seconds, AlembicMesh* mesh) {
+bool LoadGeometryByPath(const char* archivePath, const char* geometryPath, float seconds, AlembicMesh* mesh,
+                        MeshPartRecord* record) {
     std::lock_guard lock(AlembicLoaderLock);
     if (!archivePath || !geometryPath || !mesh) return false;
     resetMesh(*mesh);
@@ -70,23 +84,23 @@ bool LoadGeometryByPath(const char* archivePath, const char* geometryPath, float
         const std::string wanted(geometryPath);
 
         bool built = false;
+        MeshPartRecord builtRecord;
+        if (source.blender) builtRecord.blenderTime = source;
         walkObjects(opened->top, WalkState{}, [&](const abc::Object& object, WalkState& state) {
             if (!object.valid()) return WalkStep::SkipChildren;
             state.path = childPath(state.path, object.name());
             const bool onPath = isOnPath(state.path, wanted);
             if (onPath && object.isXform()) {
-                const abc::Xform xform(object);
-                if (xform.valid()) {
-                    const Imath::M44d local = xform.read(abc::SampleSelector::nearTime(sampleTime)).matrix();
-                    state.accumulated = local * state.accumulated;  // child first
-                }
+                abc::Xform xform(object);
+                if (xform.valid()) state.transforms.xforms.push_back(std::move(xform));
             }
             if (state.path == wanted && object.isPolyMesh()) {
-                built = buildMesh(object, state.path, state.accumulated, sampleTime, *mesh);
+                built = buildMesh(object, state.path, state.transforms, sampleTime, *mesh, record ? &builtRecord : nullptr);
                 return WalkStep::Stop;
             }
             return WalkStep::Descend;
         });
+        if (built && record) *record = std::move(builtRecord);
         if (!built) {
             const std::string keptPath = std::move(mesh->geometryPath);
             resetMesh(*mesh);

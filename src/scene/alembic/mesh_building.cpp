@@ -93,8 +93,7 @@ void buildFaceVarying(const MeshSampleView& mesh, const abc::IndexedSample<Imath
         if (found == cornerTable.end()) {
             const Imath::V2f uv = u < uvs.values.size() ? uvs.values[u] : kNoUV;
             const auto index = static_cast<uint32_t>(target.vertices.size());
-            target.vertices.push_back(
-                makeVertex(transformPoint(mesh.positions[p], mesh.transform), kUpNormal, uv));
+            target.vertices.push_back(placedVertex(mesh, p, kUpNormal, uv));
             found = cornerTable.emplace(key, index).first;
         }
         return found->second;
@@ -113,7 +112,7 @@ void buildPerVertex(const MeshSampleView& mesh, const abc::IndexedSample<Imath::
         if (haveUVs && j < uvs->indices.size() && uvs->indices[j] < uvs->values.size()) {
             uv = uvs->values[uvs->indices[j]];
         }
-        target.vertices.push_back(makeVertex(transformPoint(mesh.positions[j], mesh.transform), normal, uv));
+        target.vertices.push_back(placedVertex(mesh, j, normal, uv));
     }
 
     target.triangles.clear();

@@ -21,6 +21,8 @@ struct MeshSampleView {
     const std::vector<int32_t>& faceIndices;
     const std::vector<int32_t>& faceCounts;
     const Imath::M44d& transform;
+    // When set, every render vertex built appends its position index here (see mesh_record.h).
+    std::vector<uint32_t>* vertexPositions = nullptr;
 };
 
 // p x M with points as row vectors, divided by w, in double precision.
@@ -28,6 +30,13 @@ Imath::V3d transformPoint(const Imath::V3f& p, const Imath::M44d& m);
 
 // Vertex with a transformed position, the given normal and UV.
 MeshVertex makeVertex(const Imath::V3d& position, const Imath::V3f& normal, const Imath::V2f& uv);
+
+// The render vertex of position `p` (valid) placed by the view's transform, recorded when asked.
+inline MeshVertex placedVertex(const MeshSampleView& mesh, size_t p, const Imath::V3f& normal,
+                               const Imath::V2f& uv) {
+    if (mesh.vertexPositions) mesh.vertexPositions->push_back(static_cast<uint32_t>(p));
+    return makeVertex(transformPoint(mesh.positions[p], mesh.transform), normal, uv);
+}
 
 // The number of corners a stored face count stands for.
 inline size_t cornerCount(int32_t storedCount) {

@@ -7,10 +7,11 @@
 #include <mutex>
 #include <optional>
 #include <string>
-#include <tuple>
+#include <utility>
 
 #include "scene/alembic/camera_loading.h"
-#include "scene/alembic/mesh_animation.h"
+#include "scene/alembic/mesh_record.h"
+#include "scene/alembic/recorded_mesh.h"
 
 namespace {
 
@@ -42,21 +43,27 @@ struct MeshKey {
     auto operator<=>(const MeshKey&) const = default;
 };
 
+// A mesh as first loaded, and how to place it at other times.
 struct KeptMesh {
     std::shared_ptr<const AlembicMesh> mesh;
-    bool loaded = false;
+    std::shared_ptr<const MeshRecord> record;
     size_t bytes = 0;
     std::list<MeshKey>::iterator recency;  // its place in the use order
 };
 
 size_t meshBytes(const AlembicMesh& m) {
-    size_t bytes = sizeof m + m.geometryPath.capacity();
-    bytes += m.vertices.capacity() * sizeof(MeshVertex) + m.wireframeVertices.capacity() * sizeof(MeshVertex);
-    bytes += m.triangles.capacity() * sizeof(MeshTriangle);
-    for (const auto* faces : {&m.originalFaces, &m.wireframeFaces}) {
-        bytes += faces->capacity() * sizeof(MeshPolygon);
-        for (const MeshPolygon& f : *faces) bytes += f.capacity() * sizeof(int32_t);
-    }
+    return sizeof m + m.geometryPath.capacity() +
+           (m.vertices.capacity() + m.wireframeVertices.capacity()) * sizeof(MeshVertex) +
+           m.triangles.capacity() * sizeof(MeshTriangle) + m.originalFaces.capacityBytes() +
+           m.wireframeFaces.capacityBytes();
+}
+
+size_t recordBytes(const MeshRecord& record) {
+    size_t bytes = sizeof record;
+    for (const MeshPartRecord& part : record.parts)
+        bytes += sizeof part + part.vertexPositions.capacity() * sizeof(uint32_t) +
+                 part.transforms.xforms.capacity() * sizeof(abc::Xform) +
+                 (part.positions ? part.positions->capacity() * sizeof(Imath::V3f) : 0);
     return bytes;
 }
 
@@ -74,29 +81,21 @@ class SceneCache {
         return it->second;
     }
 
-    void keep(const MeshKey& key, std::shared_ptr<const AlembicMesh> mesh, bool loaded) {
-        const size_t bytes = meshBytes(*mesh);
+    void countPlaced() {
         std::lock_guard lock(mutex_);
-        if (bytes > capacity_ || meshes_.count(key) != 0) return;
-        while (counts_.bytes + bytes > capacity_) dropOldest();
-        recency_.push_front(key);
-        meshes_.emplace(key, KeptMesh{std::move(mesh), loaded, bytes, recency_.begin()});
-        counts_.bytes += bytes;
-        counts_.meshes = meshes_.size();
+        ++counts_.placed;
     }
 
-    // Whether the archive's meshes are static, worked out once per file version.
-    bool meshesStatic(const FileVersion& file) {
-        {
-            std::lock_guard lock(mutex_);
-            const auto it = staticFiles_.find(file);
-            if (it != staticFiles_.end()) return it->second;
-        }
-        const bool isStatic = archiveMeshesAreStatic(file.path.c_str());
+    void keep(const MeshKey& key, std::shared_ptr<const AlembicMesh> mesh, std::shared_ptr<const MeshRecord> record) {
+        const size_t bytes = meshBytes(*mesh) + recordBytes(*record);
         std::lock_guard lock(mutex_);
-        if (staticFiles_.size() >= kMaxFilesRemembered) staticFiles_.clear();
-        staticFiles_[file] = isStatic;
-        return isStatic;
+        if (bytes > capacity_ || meshes_.count(key) != 0) return;
+        dropOtherVersions(key.file);
+        while (counts_.bytes + bytes > capacity_) drop(meshes_.find(recency_.back()));
+        recency_.push_front(key);
+        meshes_.emplace(key, KeptMesh{std::move(mesh), std::move(record), bytes, recency_.begin()});
+        counts_.bytes += bytes;
+        counts_.meshes = meshes_.size();
     }
 
     SceneCacheCounts counts() {
@@ -108,26 +107,30 @@ class SceneCache {
         std::lock_guard lock(mutex_);
         meshes_.clear();
         recency_.clear();
-        staticFiles_.clear();
         counts_ = {};
         capacity_ = capacity;
     }
 
   private:
-    static constexpr size_t kMaxFilesRemembered = 256;
-
-    void dropOldest() {
-        const auto it = meshes_.find(recency_.back());
+    void drop(std::map<MeshKey, KeptMesh>::iterator it) {
         counts_.bytes -= it->second.bytes;
+        recency_.erase(it->second.recency);
         meshes_.erase(it);
-        recency_.pop_back();
         counts_.meshes = meshes_.size();
+    }
+
+    // An older version of a file will not be asked for again, and its kept meshes hold it open.
+    void dropOtherVersions(const FileVersion& file) {
+        for (auto it = meshes_.begin(); it != meshes_.end();) {
+            const auto next = std::next(it);
+            if (it->first.file.path == file.path && it->first.file != file) drop(it);
+            it = next;
+        }
     }
 
     std::mutex mutex_;
     std::map<MeshKey, KeptMesh> meshes_;
     std::list<MeshKey> recency_;  // most recently used first
-    std::map<FileVersion, bool> staticFiles_;
     SceneCacheCounts counts_;
     size_t capacity_ = kDefaultSceneCacheBytes;
 };
@@ -137,30 +140,37 @@ SceneCache& cache() {
     return instance;
 }
 
+bool finish(const SceneRequest& request, SharedScene& scene) {
+    scene.cameraLoaded = LoadCamera(request.filePath, request.time, &scene.camera);
+    return scene.meshLoaded && scene.cameraLoaded;
+}
+
 }  // namespace
 
-bool LoadSceneCached(const SceneRequest& request, AlembicScene& scene) {
-    if (!request.filePath || !*request.filePath) return LoadScene(request, scene);
+bool LoadSceneCached(const SceneRequest& request, SharedScene& scene) {
+    scene = SharedScene{};
+    if (!request.filePath || !*request.filePath) return false;
     const std::optional<FileVersion> file = fileVersion(request.filePath);
-    if (!file) return LoadScene(request, scene);
+    const MeshKey key{file.value_or(FileVersion{}), request.geometryIndex,
+                      request.geometryPath ? request.geometryPath : ""};
 
-    // An animated mesh differs at every frame: keeping each would only cost a copy and push out
-    // the meshes that do serve again.
-    if (!cache().meshesStatic(*file)) return LoadScene(request, scene);
-    const MeshKey key{*file, request.geometryIndex, request.geometryPath ? request.geometryPath : ""};
-
-    if (const std::optional<KeptMesh> kept = cache().find(key)) {
-        resetScene(scene);
-        scene.mesh = *kept->mesh;
-        scene.meshLoaded = kept->loaded;
-        scene.cameraLoaded = LoadCamera(request.filePath, request.time, &scene.camera);
-        return scene.meshLoaded && scene.cameraLoaded;
+    if (const std::optional<KeptMesh> kept = file ? cache().find(key) : std::nullopt) {
+        if (std::shared_ptr<const AlembicMesh> placed = placeAgain(kept->mesh, *kept->record, request.time)) {
+            if (placed != kept->mesh) cache().countPlaced();
+            scene.mesh = std::move(placed);
+            scene.meshLoaded = true;
+            return finish(request, scene);
+        }
     }
-    const bool result = LoadScene(request, scene);
+
+    auto mesh = std::make_shared<AlembicMesh>();
+    auto record = std::make_shared<MeshRecord>();
+    scene.meshLoaded = LoadSceneMesh(request, *mesh, file ? record.get() : nullptr);
     // A file that changed while it was read is not kept under the version seen before.
-    if (fileVersion(request.filePath) == file)
-        cache().keep(key, std::make_shared<const AlembicMesh>(scene.mesh), scene.meshLoaded);
-    return result;
+    if (file && scene.meshLoaded && canPlaceAgain(*mesh, *record) && fileVersion(request.filePath) == file)
+        cache().keep(key, mesh, record);
+    scene.mesh = std::move(mesh);
+    return finish(request, scene);
 }
 
 SceneCacheCounts SceneCache_Counts() {

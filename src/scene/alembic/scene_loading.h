@@ -5,6 +5,8 @@
 
 #include "scene/scene_model.h"
 
+struct MeshRecord;
+
 struct SceneRequest {
     const char* filePath = nullptr;      // may be null
     float time = 0.0f;                   // seconds
@@ -16,3 +18,7 @@ struct SceneRequest {
 // or the first mesh when there is no path) and the camera. Never fails as a whole: `meshLoaded` and
 // `cameraLoaded` say what was loaded, and the result is true when both were.
 bool LoadScene(const SceneRequest& request, AlembicScene& scene);
+
+// The mesh half of LoadScene: resets `mesh`, loads it and says whether it loaded. What was built is
+// described in `record` when one is given (for the scene cache).
+bool LoadSceneMesh(const SceneRequest& request, AlembicMesh& mesh, MeshRecord* record = nullptr);

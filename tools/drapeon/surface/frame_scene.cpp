@@ -19,7 +19,7 @@ FrameScene loadFrameScene(const RenderOptions& options, const Timebase& timebase
     FrameScene frame;
     SceneFrame loaded = loadSceneFrame(source, effectAlembicTime(c, timebase, compFrame));
     frame.scene = std::move(loaded.scene);
-    const AlembicMesh& mesh = frame.scene.mesh;
+    const AlembicMesh& mesh = *frame.scene.mesh;
     frame.drawable = loaded.fileLoaded && mesh.loaded && !mesh.vertices.empty() && !mesh.triangles.empty();
 
     CameraSettings settings;

@@ -11,7 +11,7 @@
 namespace cli {
 
 struct FrameScene {
-    AlembicScene scene;
+    SharedScene scene;
     FrameCamera camera;
     bool drawable = false;  // a mesh with triangles was loaded
 };

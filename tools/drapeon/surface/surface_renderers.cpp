@@ -16,13 +16,13 @@ std::vector<uint8_t> seenTexelsOfFrame(const RenderOptions& options, const Rende
     const FrameScene frame = loadFrameScene(options, plan.timebase, compFrame, plan.width, plan.height);
     if (!frame.drawable) return {};
     const SurfaceProjection projection = projectNearestSurfaces(
-        frame.scene.mesh, frame.camera.view, frame.camera.projection, plan.width, plan.height);
+        *frame.scene.mesh, frame.camera.view, frame.camera.projection, plan.width, plan.height);
     UnwrapLayout layout;
     layout.compWidth = plan.width;
     layout.compHeight = plan.height;
     layout.uvScaleX = static_cast<float>(options.controls.uvScaleX);
     layout.uvScaleY = static_cast<float>(options.controls.uvScaleY);
-    return seenTexels(frame.scene.mesh, projection, layout, width, height);
+    return seenTexels(*frame.scene.mesh, projection, layout, width, height);
 }
 
 class SeenOnlyUnwrap : public FrameRenderer {
@@ -67,12 +67,12 @@ class StMapRenderer : public FrameRenderer {
             loadFrameScene(options_, plan_.timebase, inputs.compFrame, plan_.width, plan_.height);
         if (!frame.drawable) return map;
         const SurfaceProjection projection = projectNearestSurfaces(
-            frame.scene.mesh, frame.camera.view, frame.camera.projection, plan_.width, plan_.height);
+            *frame.scene.mesh, frame.camera.view, frame.camera.projection, plan_.width, plan_.height);
         const float sx = static_cast<float>(options_.controls.uvScaleX);
         const float sy = static_cast<float>(options_.controls.uvScaleY);
         for (int y = 0; y < plan_.height; ++y) {
             for (int x = 0; x < plan_.width; ++x) {
-                const SurfaceHit hit = surfaceAt(projection, frame.scene.mesh, x, y);
+                const SurfaceHit hit = surfaceAt(projection, *frame.scene.mesh, x, y);
                 if (hit.triangle < 0) continue;
                 hostsim::Color p;
                 p.alpha = 1;

@@ -12,11 +12,11 @@ std::optional<std::string> turnedAwayWarning(const RenderOptions& options, const
             loadFrameScene(options, plan.timebase, job->compFrame, plan.width, plan.height);
         if (!frame.drawable) continue;
         const FacingPixels seen = countFacingPixels(projectNearestSurfaces(
-            frame.scene.mesh, frame.camera.view, frame.camera.projection, plan.width, plan.height));
+            *frame.scene.mesh, frame.camera.view, frame.camera.projection, plan.width, plan.height));
         if (seen.front + seen.back == 0) continue;
         if (seen.back <= seen.front) return std::nullopt;
         const std::string mesh =
-            options.controls.geometryIndex > 0 ? frame.scene.mesh.geometryPath : "the mesh";
+            options.controls.geometryIndex > 0 ? frame.scene.mesh->geometryPath : "the mesh";
         const int percent = static_cast<int>(100 * seen.back / (seen.front + seen.back));
         return "warning: in plate frame " + std::to_string(job->frame) + ", " + std::to_string(percent) +
                "% of the surface of " + mesh +
