@@ -41,24 +41,24 @@ T Track<T>::at(double seconds) const {
 template class Track<double>;
 template class Track<Vec3>;
 
-Item& Project::addFootage(const std::string& path, int width, int height) {
+Item& Project::newItem(ItemKind kind, const std::string& name, int width, int height) {
     Item& item = items_.emplace_back();
     item.id = nextItemId_++;
-    item.kind = ItemKind::Footage;
-    item.path = path;
-    item.name = path.substr(path.find_last_of('/') + 1);
+    item.kind = kind;
+    item.name = name;
     item.width = width;
     item.height = height;
     return item;
 }
 
+Item& Project::addFootage(const std::string& path, int width, int height) {
+    Item& item = newItem(ItemKind::Footage, path.substr(path.find_last_of('/') + 1), width, height);
+    item.path = path;
+    return item;
+}
+
 Item& Project::addSolid(const std::string& name, int width, int height, Color color) {
-    Item& item = items_.emplace_back();
-    item.id = nextItemId_++;
-    item.kind = ItemKind::Solid;
-    item.name = name;
-    item.width = width;
-    item.height = height;
+    Item& item = newItem(ItemKind::Solid, name, width, height);
     item.solidColor = color;
     return item;
 }
@@ -66,12 +66,7 @@ Item& Project::addSolid(const std::string& name, int width, int height, Color co
 Composition& Project::addComposition(const std::string& name, int width, int height, A_u_long timeScale,
                                      A_long timeStep) {
     Composition& comp = comps_.emplace_back();
-    Item& item = items_.emplace_back();
-    item.id = nextItemId_++;
-    item.kind = ItemKind::Composition;
-    item.name = name;
-    item.width = width;
-    item.height = height;
+    Item& item = newItem(ItemKind::Composition, name, width, height);
     item.comp = &comp;
     comp.item = &item;
     comp.width = width;

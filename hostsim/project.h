@@ -105,6 +105,7 @@ class Project {
     const std::deque<Item>& items() const { return items_; }
 
   private:
+    Item& newItem(ItemKind kind, const std::string& name, int width, int height);
     Layer& newLayer(Composition& comp, LayerKind kind, const std::string& name);
 
     std::deque<Item> items_;

@@ -61,8 +61,7 @@ TEST(CombinedGeometry, HeadScanMarker) {
 
 TEST(CombinedGeometry, SkipsMeshesThatFailAndCombinesAtMost256) {
     ArchiveBuilder archive;
-    MeshSample broken = fixture::unitQuad();
-    broken.withFaceCounts = false;
+    MeshSample broken = fixture::unitQuadWithoutFaceCounts();
     archive.mesh(ArchiveBuilder::kTop, "a", {fixture::unitQuad()});
     archive.mesh(ArchiveBuilder::kTop, "broken", {broken});
     for (int i = 0; i < 298; ++i)
@@ -77,8 +76,7 @@ TEST(CombinedGeometry, SkipsMeshesThatFailAndCombinesAtMost256) {
 
 TEST(CombinedGeometry, NothingToCombine) {
     ArchiveBuilder archive;
-    MeshSample broken = fixture::unitQuad();
-    broken.withFaceCounts = false;
+    MeshSample broken = fixture::unitQuadWithoutFaceCounts();
     archive.mesh(ArchiveBuilder::kTop, "broken", {broken});
     const std::string onlyBroken = archive.write("only_broken.abc");
     const std::string text = fixture::writeTextFile("text.abc", "not an archive");

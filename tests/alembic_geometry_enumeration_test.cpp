@@ -43,8 +43,7 @@ TEST(GeometryEnumeration, ListsMeshesDepthFirstUpToTheMaximum) {
 
 TEST(GeometryEnumeration, UnreadableMeshesAreListedWithoutCounts) {
     ArchiveBuilder archive;
-    fixture::MeshSample broken = fixture::unitQuad();
-    broken.withFaceCounts = false;
+    fixture::MeshSample broken = fixture::unitQuadWithoutFaceCounts();
     archive.mesh(ArchiveBuilder::kTop, std::string(300, 'n'), {broken});
     const std::string file = archive.write("long_name.abc");
     GeometryEntry entry;

@@ -82,8 +82,7 @@ TEST(GeometryLoading, ByPathFailsForPathsThatNameNoMesh) {
 
 TEST(GeometryLoading, MeshWithoutFaceCountsFailsWithItsPathKept) {
     ArchiveBuilder archive;
-    MeshSample broken = fixture::unitQuad();
-    broken.withFaceCounts = false;
+    MeshSample broken = fixture::unitQuadWithoutFaceCounts();
     archive.mesh(ArchiveBuilder::kTop, "broken", {broken});
     const std::string file = archive.write("no_face_counts.abc");
     AlembicMesh mesh;

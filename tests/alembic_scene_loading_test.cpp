@@ -10,12 +10,7 @@
 using fixture::ArchiveBuilder;
 
 TEST(SceneLoading, ChoosesTheMeshLoaderByIndexAndPath) {
-    ArchiveBuilder archive;
-    archive.mesh(ArchiveBuilder::kTop, "first", {fixture::unitQuad()});
-    const int xf = archive.xform(ArchiveBuilder::kTop, "cam", {fixture::translation(0, 0, 10)});
-    archive.camera(xf, "camShape", {abc::CameraSample{}});
-    archive.mesh(ArchiveBuilder::kTop, "second", {fixture::unitQuad()});
-    const std::string file = archive.write("scene.abc");
+    const std::string file = fixture::writeTwoQuadsAndACamera("scene.abc");
 
     struct Case {
         int geometryIndex;

@@ -86,11 +86,16 @@ const Move kMoves[] = {
      }},
 };
 
+// The shot's camera moved as `move` says, then the plate filmed through it.
+void filmWithMove(CardShot& shot, const Move& move) {
+    move.apply(shot);
+    shot.filmPlate();
+}
+
 TEST(NativeRender, UnwrapOfAFilmedCardGivesBackItsPaint) {
     for (const Move& move : kMoves) {
         CardShot shot;
-        move.apply(shot);
-        shot.filmPlate();
+        filmWithMove(shot, move);
         const FrameResult frame = shot.render(MODE_UNWRAP, STYLE_PROJECTION);
         ASSERT_EQ(frame.renderResult, PF_Err_NONE) << move.name;
         const Agreement a = unwrapAgreement(shot, frame.output);
@@ -122,8 +127,7 @@ namespace {
 TEST(NativeRender, DeepPixelsUnwrapAndRewrapAlike) {
     for (const int depth : {16, 32}) {
         CardShot shot(depth);
-        kMoves[1].apply(shot);
-        shot.filmPlate();
+        filmWithMove(shot, kMoves[1]);
         const FrameResult unwrap = shot.render(MODE_UNWRAP, STYLE_PROJECTION);
         ASSERT_EQ(unwrap.renderResult, PF_Err_NONE);
         EXPECT_EQ(unwrap.output.depth(), depth);
@@ -141,8 +145,7 @@ namespace {
 
 TEST(NativeRender, BothRenderCommandsDrawTheSamePicture) {
     CardShot shot;
-    kMoves[3].apply(shot);
-    shot.filmPlate();
+    filmWithMove(shot, kMoves[3]);
     for (const int mode : {MODE_UNWRAP, MODE_REWRAP}) {
         const FrameResult smart = shot.render(mode, STYLE_PROJECTION);
         FrameRequest request;
@@ -207,8 +210,7 @@ int redPixels(const Image& image) {
 // is refused as the texture to rewrap.
 TEST(NativeRender, ASolidBesideAnAlembicLayerIsDrawnAsItself) {
     CardShot shot;
-    kMoves[1].apply(shot);
-    shot.filmPlate();
+    filmWithMove(shot, kMoves[1]);
     const FrameResult alone = shot.render(MODE_UNWRAP, STYLE_PROJECTION);
     const FrameResult rewrapped = shot.render(MODE_REWRAP, STYLE_PROJECTION);
     Layer& alembic = shot.project.addLayer(
@@ -228,8 +230,7 @@ TEST(NativeRender, ASolidBesideAnAlembicLayerIsDrawnAsItself) {
 TEST(NativeRender, SolidAndAlembicCardAgree) {
     for (const Move& move : kMoves) {
         CardShot shot;
-        move.apply(shot);
-        shot.filmPlate();
+        filmWithMove(shot, move);
         const FrameResult nativeUnwrap = shot.render(MODE_UNWRAP, STYLE_PROJECTION);
         const FrameResult nativeRewrap = shot.render(MODE_REWRAP, STYLE_PROJECTION);
 

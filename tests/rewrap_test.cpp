@@ -2,11 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include "support/frame_expectations.h"
 #include "support/test_scenes.h"
 #include "support/test_worlds.h"
 
 namespace {
 
+using testing_support::expectFrameReproduces;
+using testing_support::fillRamp;
+using testing_support::frameFillingQuad;
 using testing_support::frontCamera;
 using testing_support::gridMesh;
 using testing_support::identityCamera;
@@ -19,11 +23,6 @@ void rewrap(TestWorld& out, const TestWorld& texture, const AlembicMesh& mesh, c
             float scaleX = 1, float scaleY = 1) {
     renderUVRewrapped_generic(&out.world(), &texture.world(), mesh, cam.view, cam.proj, W, H, scaleX, scaleY,
                               0, 0);
-}
-
-AlembicMesh frameFillingQuad(std::string path = "/quad") {
-    const float halfW = 10.0f * W / H;
-    return gridMesh(1, 1, -halfW, -10, halfW, 10, 0, std::move(path));
 }
 
 TEST(Rewrap, FrameFillingQuadReproducesTheTextureAtEveryDepth) {
@@ -41,16 +40,9 @@ TEST(Rewrap, FrameFillingQuadReproducesTheTextureAtEveryDepth) {
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "format " << int(c.format) << " padding " << c.padding);
         TestWorld tex(W, H, c.format, c.padding), out(W, H, c.format, c.padding);
-        for (int y = 0; y < H; ++y)
-            for (int x = 0; x < W; ++x) tex.set(x, y, {(x + 0.5f) / W, (y + 0.5f) / H, 0.25f, 1});
-        rewrap(out, tex, frameFillingQuad(), frontCamera(W, H));
-        EXPECT_EQ(out.countNonTransparent(), W * H);
-        EXPECT_TRUE(out.paddingIntact());
-        for (int y = 1; y < H - 1; y += 5)
-            for (int x = 1; x < W - 1; x += 3) {
-                EXPECT_NEAR(out.get(x, y).r, tex.get(x, y).r, c.tolerance) << x << "," << y;
-                EXPECT_NEAR(out.get(x, y).g, tex.get(x, y).g, c.tolerance) << x << "," << y;
-            }
+        fillRamp(tex);
+        rewrap(out, tex, frameFillingQuad(W, H), frontCamera(W, H));
+        expectFrameReproduces(out, tex, c.tolerance);
     }
 }
 
@@ -59,7 +51,7 @@ TEST(Rewrap, BlackTexelsDoNotDarkenAnIslandsBorder) {
     const RGBA island{0.8f, 0.6f, 0.4f, 1};
     for (int y = 0; y < H; ++y)
         for (int x = 0; x < W; ++x) tex.set(x, y, x < W / 2 ? island : RGBA{0, 0, 0, 1});
-    rewrap(out, tex, frameFillingQuad(), frontCamera(W, H));
+    rewrap(out, tex, frameFillingQuad(W, H), frontCamera(W, H));
     for (int x = 0; x <= W / 2; ++x) {  // the last column reads one island texel and one black one
         EXPECT_FLOAT_EQ(out.get(x, 20).r, island.r) << x;
         EXPECT_FLOAT_EQ(out.get(x, 20).b, island.b) << x;
@@ -71,7 +63,7 @@ TEST(Rewrap, UvScaleBeyondTheTextureClampsToTheLastColumn) {
     TestWorld tex(W, H, PixelFormat::Bits8), out(W, H, PixelFormat::Bits8);
     for (int y = 0; y < H; ++y)
         for (int x = 0; x < W; ++x) tex.set(x, y, x == W - 1 ? RGBA{1, 0, 0, 1} : RGBA{0, 0, 1, 1});
-    AlembicMesh quad = frameFillingQuad();
+    AlembicMesh quad = frameFillingQuad(W, H);
     for (MeshVertex& v : quad.vertices) v.uv_x = 0.75f + 0.25f * v.uv_x;  // u 0.75 ... 1 -> U 1 ... 1.5
     rewrap(out, tex, quad, frontCamera(W, H), 2, 1);
     for (int x : {0, W / 2, W - 1}) EXPECT_EQ(out.raw(x, 10).r, 255) << x;
@@ -138,7 +130,7 @@ TEST(Rewrap, MissingTextureLeavesTheOutputUntouched) {
     TestWorld out(W, H, PixelFormat::Bits8), tex(4, 4, PixelFormat::Bits8);
     out.fill({0.5f, 0.5f, 0.5f, 1});
     const TestCamera cam = frontCamera(W, H);
-    const AlembicMesh quad = frameFillingQuad();
+    const AlembicMesh quad = frameFillingQuad(W, H);
     renderUVRewrapped_generic(&out.world(), nullptr, quad, cam.view, cam.proj, W, H, 1, 1, 0, 0);
     PF_EffectWorld noPixels = tex.world();
     noPixels.data = nullptr;

@@ -5,18 +5,10 @@
 #include "scene/scene_frame.h"
 #include "support/alembic_fixture_archive.h"
 
-using fixture::ArchiveBuilder;
-
 TEST(SceneFrame, AnArchiveSourceGivesTheChosenMeshAndTheCamera) {
-    ArchiveBuilder archive;
-    archive.mesh(ArchiveBuilder::kTop, "first", {fixture::unitQuad()});
-    const int xf = archive.xform(ArchiveBuilder::kTop, "cam", {fixture::translation(0, 0, 10)});
-    archive.camera(xf, "camShape", {abc::CameraSample{}});
-    archive.mesh(ArchiveBuilder::kTop, "second", {fixture::unitQuad()});
-
     SceneSource source;
     source.type = InputType::Alembic;
-    source.archivePath = archive.write("scene.abc");
+    source.archivePath = fixture::writeTwoQuadsAndACamera("scene.abc");
     for (const auto& [index, path] : {std::pair{0, "Combined"}, {2, "ABC/second"}}) {
         source.geometryIndex = index;
         const SceneFrame frame = loadSceneFrame(source, 0.0f);

@@ -196,3 +196,7 @@ TEST(PrivateAppend, MissingFolderDropsTheLine) {
 }
 
 }  // namespace
+
+TEST(PrivateAppend, DiagnosticFilesGoToTheFixedFolderWhateverTmpdirSays) {
+    EXPECT_EQ(platform::diagnosticFilePath("drapeon_wireframe_debug.txt"), "/tmp/drapeon_wireframe_debug.txt");
+}

@@ -5,11 +5,15 @@
 #include <cmath>
 #include <limits>
 
+#include "support/frame_expectations.h"
 #include "support/test_scenes.h"
 #include "support/test_worlds.h"
 
 namespace {
 
+using testing_support::expectFrameReproduces;
+using testing_support::fillRamp;
+using testing_support::frameFillingQuad;
 using testing_support::frontCamera;
 using testing_support::gridMesh;
 using testing_support::identityCamera;
@@ -26,19 +30,6 @@ void unwrap(TestWorld& out, const TestWorld* in, const AlembicMesh& mesh, const 
             float scaleX = 1, float scaleY = 1, Limits l = {}, int supersampling = 2) {
     renderUVUnwrapped_generic(&out.world(), in ? &in->world() : nullptr, mesh, cam.view, cam.proj, W, H,
                               supersampling, scaleX, scaleY, l.maxDistance, l.extreme, l.far, 0, 0);
-}
-
-// A horizontal ramp in red and a vertical one in green: bilinear reads reproduce it exactly.
-void fillRamp(TestWorld& img) {
-    for (int y = 0; y < img.height(); ++y)
-        for (int x = 0; x < img.width(); ++x)
-            img.set(x, y, {(x + 0.5f) / img.width(), (y + 0.5f) / img.height(), 0.25f, 1});
-}
-
-// The plane z = 0 fills the front camera's frame exactly.
-AlembicMesh frameFillingQuad(std::string path = "/quad") {
-    const float halfW = 10.0f * W / H;
-    return gridMesh(1, 1, -halfW, -10, halfW, 10, 0, std::move(path));
 }
 
 TEST(Unwrap, FrameFillingQuadReproducesTheInputAtEveryDepth) {
@@ -60,21 +51,15 @@ TEST(Unwrap, FrameFillingQuadReproducesTheInputAtEveryDepth) {
         SCOPED_TRACE(testing::Message() << "format " << int(c.format) << " padding " << c.padding);
         TestWorld in(W, H, c.format, c.padding), out(W, H, c.format, c.padding);
         fillRamp(in);
-        unwrap(out, &in, frameFillingQuad(), frontCamera(W, H));
-        EXPECT_EQ(out.countNonTransparent(), W * H);
-        EXPECT_TRUE(out.paddingIntact());
-        for (int y = 1; y < H - 1; y += 5)
-            for (int x = 1; x < W - 1; x += 3) {
-                EXPECT_NEAR(out.get(x, y).r, in.get(x, y).r, c.tolerance) << x << "," << y;
-                EXPECT_NEAR(out.get(x, y).g, in.get(x, y).g, c.tolerance) << x << "," << y;
-            }
+        unwrap(out, &in, frameFillingQuad(W, H), frontCamera(W, H));
+        expectFrameReproduces(out, in, c.tolerance);
     }
 }
 
 TEST(Unwrap, UvScaleShrinksTheLayoutAboutTheCentre) {
     TestWorld in(W, H, PixelFormat::Bits8), out(W, H, PixelFormat::Bits8);
     in.fill({1, 1, 1, 1});
-    unwrap(out, &in, frameFillingQuad(), frontCamera(W, H), 0.5f, 1);
+    unwrap(out, &in, frameFillingQuad(W, H), frontCamera(W, H), 0.5f, 1);
     // u = 0 lands at 0.25 * 64 = 16, u = 1 at 48.
     EXPECT_EQ(out.raw(15, 20).a, 0);
     EXPECT_EQ(out.raw(16, 20).a, 255);
@@ -173,7 +158,7 @@ TEST(Unwrap, CullingTests) {
 TEST(Unwrap, NothingToDrawLeavesClearOrUntouchedOutput) {
     TestWorld in(W, H, PixelFormat::Bits16), out(W, H, PixelFormat::Bits16);
     in.fill({1, 1, 1, 1});
-    const AlembicMesh quad = frameFillingQuad();
+    const AlembicMesh quad = frameFillingQuad(W, H);
 
     out.fill({0.5f, 0.5f, 0.5f, 1});
     unwrap(out, &in, quad, frontCamera(W, H), 1, 1, {}, 0);  // no samples: only the clear

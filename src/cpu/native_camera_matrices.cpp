@@ -1,6 +1,6 @@
 #include "cpu/native_camera_matrices.h"
 
-#include "scene/native/host_rotation.h"
+#include "scene/native/native_projection.h"
 
 namespace {
 constexpr float kNear = 1.0f;
@@ -8,13 +8,7 @@ constexpr float kFar = 1.0e6f;
 }  // namespace
 
 NativeCameraMatrices nativeCameraMatrices(const CompCamera& camera) {
-    Rotation3 axes;
-    if (camera.hasMatrix) {
-        for (int r = 0; r < 3; ++r)
-            for (int c = 0; c < 3; ++c) axes.m[r][c] = camera.matrix[r * 4 + c];
-    } else {
-        axes = hostLayerRotation(camera.xyzRotation, camera.orientation);
-    }
+    const Rotation3 axes = compositionCameraAxes(camera);
     // The host's camera looks along +z with y down; the generic view looks along -z with y up.
     const float flip[3] = {1, -1, -1};
     NativeCameraMatrices m;

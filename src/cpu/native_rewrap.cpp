@@ -4,10 +4,12 @@
 #include <cmath>
 #include <vector>
 
+#include "cpu/barycentric.h"
 #include "cpu/mip_pyramid.h"
+#include "cpu/native_corners.h"
+#include "cpu/pixel_bounds.h"
 #include "pixels/float_to_int.h"
 #include "pixels/pixel_access.h"
-#include "scene/native/native_projection.h"
 
 namespace {
 
@@ -91,46 +93,36 @@ void renderNativeRewrap(PF_EffectWorld* output, const PF_EffectWorld* texture, c
 
     const int outW = output->width, outH = output->height;
     std::vector<Accumulated> pixels(static_cast<size_t>(outW) * static_cast<size_t>(outH));
-    const size_t vertexCount = mesh.vertices.size();
 
     for (const MeshTriangle& tri : mesh.triangles) {
-        if (tri.v0 >= vertexCount || tri.v1 >= vertexCount || tri.v2 >= vertexCount) continue;
-        const MeshVertex* v[3] = {&mesh.vertices[tri.v0], &mesh.vertices[tri.v1], &mesh.vertices[tri.v2]};
+        NativeCorner seen[3];
+        if (!projectNativeTriangle(mesh, tri, *camera, seen)) continue;
         Corner c[3];
-        bool usable = true;
-        for (int k = 0; k < 3 && usable; ++k) {
-            float viewZ = 0;
-            usable = projectNativeVertex(v[k]->pos_x, v[k]->pos_y, v[k]->pos_z, camera, &c[k].x, &c[k].y,
-                                         &viewZ) &&
-                     viewZ > 0 && std::isfinite(c[k].x) && std::isfinite(c[k].y);
+        for (int k = 0; k < 3; ++k) {
+            const MeshVertex& v = *seen[k].vertex;
+            c[k].x = seen[k].screenX;
+            c[k].y = seen[k].screenY;
             // Depth along the view axis, so that the nearer of two surfaces is the one the camera sees.
-            c[k].depth = viewZ;
-            c[k].u = (v[k]->uv_x - 0.5f) * uv.scaleX + 0.5f + uv.offsetX;
-            c[k].v = (v[k]->uv_y - 0.5f) * uv.scaleY + 0.5f + uv.offsetY;
+            c[k].depth = seen[k].viewZ;
+            c[k].u = (v.uv_x - 0.5f) * uv.scaleX + 0.5f + uv.offsetX;
+            c[k].v = (v.uv_y - 0.5f) * uv.scaleY + 0.5f + uv.offsetY;
         }
-        if (!usable) continue;
-        const float d = (c[0].y - c[2].y) * (c[2].x - c[1].x) + (c[0].x - c[2].x) * (c[1].y - c[2].y);
+        const EdgeTriangle edges{c[0].x, c[0].y, c[1].x, c[1].y, c[2].x, c[2].y};
+        const float d = barycentricDenominator(edges);
         if (!(std::fabs(d) >= 0.0001f)) continue;
 
-        const int minX = std::clamp(truncToInt(std::min({c[0].x, c[1].x, c[2].x})), 0, outW - 1);
-        const int maxX = std::clamp(truncToInt(std::max({c[0].x, c[1].x, c[2].x})), 0, outW - 1);
-        const int minY = std::clamp(truncToInt(std::min({c[0].y, c[1].y, c[2].y})), 0, outH - 1);
-        const int maxY = std::clamp(truncToInt(std::max({c[0].y, c[1].y, c[2].y})), 0, outH - 1);
+        const PixelBounds box = pixelBoundsClampedIntoImage(edges, outW, outH);
         const float level = mipLevelFor(c, texture->width, texture->height);
 
-        for (int y = minY; y <= maxY; ++y) {
-            for (int x = minX; x <= maxX; ++x) {
+        for (int y = box.minY; y <= box.maxY; ++y) {
+            for (int x = box.minX; x <= box.maxX; ++x) {
                 Accumulated here;
                 here.surfaceDepth = 0;
                 for (int j = 0; j < kSamplesPerSide; ++j) {
                     const float py = static_cast<float>(y) + (static_cast<float>(j) + 0.5f) * 0.25f;
                     for (int i = 0; i < kSamplesPerSide; ++i) {
                         const float px = static_cast<float>(x) + (static_cast<float>(i) + 0.5f) * 0.25f;
-                        const float w0 =
-                            ((c[2].x - c[1].x) * (py - c[2].y) + (c[1].y - c[2].y) * (px - c[2].x)) / d;
-                        const float w1 =
-                            ((c[2].y - c[0].y) * (px - c[2].x) + (c[0].x - c[2].x) * (py - c[2].y)) / d;
-                        const float w2 = 1 - w0 - w1;
+                        const auto [w0, w1, w2] = barycentricWeights(edges, d, px, py);
                         if (!(w0 >= 0 && w1 >= 0 && w2 >= 0)) continue;
                         const float su = w0 * c[0].u + w1 * c[1].u + w2 * c[2].u;
                         const float sv = 1 - (w0 * c[0].v + w1 * c[1].v + w2 * c[2].v);

@@ -5,9 +5,11 @@
 #include <cstring>
 #include <vector>
 
+#include "cpu/barycentric.h"
+#include "cpu/native_corners.h"
+#include "cpu/pixel_bounds.h"
 #include "pixels/float_to_int.h"
 #include "pixels/pixel_access.h"
-#include "scene/native/native_projection.h"
 
 namespace {
 
@@ -48,45 +50,32 @@ void renderNativeUVUnwrap(PF_EffectWorld* output, const PF_EffectWorld* layer, c
     const float layoutW = static_cast<float>(layoutWidth < 1 ? outW : layoutWidth);
     const float layoutH = static_cast<float>(layoutHeight < 1 ? outH : layoutHeight);
     std::vector<float> depth(static_cast<size_t>(outW) * static_cast<size_t>(outH), kFarAway);
-    const size_t vertexCount = mesh.vertices.size();
 
     for (const MeshTriangle& tri : mesh.triangles) {
-        if (tri.v0 >= vertexCount || tri.v1 >= vertexCount || tri.v2 >= vertexCount) continue;
-        const MeshVertex* v[3] = {&mesh.vertices[tri.v0], &mesh.vertices[tri.v1], &mesh.vertices[tri.v2]};
+        NativeCorner seen[3];
+        if (!projectNativeTriangle(mesh, tri, *camera, seen)) continue;
         Corner c[3];
-        bool usable = true;
-        for (int k = 0; k < 3 && usable; ++k) {
-            float sx = 0, sy = 0, viewZ = 0;
-            // A corner on or behind the camera plane has no place in the frame: its mirrored position
-            // would pull in pixels from the wrong side of the picture.
-            usable = projectNativeVertex(v[k]->pos_x, v[k]->pos_y, v[k]->pos_z, camera, &sx, &sy, &viewZ) &&
-                     viewZ > 0 && std::isfinite(sx) && std::isfinite(sy);
-            c[k].su = sx / static_cast<float>(frameWidth);
-            c[k].sv = sy / static_cast<float>(frameHeight);
-            c[k].z = std::max(std::fabs(viewZ), 1.0f);
+        for (int k = 0; k < 3; ++k) {
+            const MeshVertex& v = *seen[k].vertex;
+            c[k].su = seen[k].screenX / static_cast<float>(frameWidth);
+            c[k].sv = seen[k].screenY / static_cast<float>(frameHeight);
+            c[k].z = std::max(std::fabs(seen[k].viewZ), 1.0f);
             c[k].ux =
-                ((v[k]->uv_x - 0.5f) * uv.scaleX + 0.5f + uv.offsetX) * layoutW - static_cast<float>(originX);
-            c[k].uy = (1 - ((v[k]->uv_y - 0.5f) * uv.scaleY + 0.5f + uv.offsetY)) * layoutH -
+                ((v.uv_x - 0.5f) * uv.scaleX + 0.5f + uv.offsetX) * layoutW - static_cast<float>(originX);
+            c[k].uy = (1 - ((v.uv_y - 0.5f) * uv.scaleY + 0.5f + uv.offsetY)) * layoutH -
                       static_cast<float>(originY);
         }
-        if (!usable) continue;
 
-        const float d = (c[0].uy - c[2].uy) * (c[2].ux - c[1].ux) + (c[0].ux - c[2].ux) * (c[1].uy - c[2].uy);
+        const EdgeTriangle edges{c[0].ux, c[0].uy, c[1].ux, c[1].uy, c[2].ux, c[2].uy};
+        const float d = barycentricDenominator(edges);
         if (!(std::fabs(d) >= 0.0001f)) continue;
-        const int minX = std::clamp(truncToInt(std::min({c[0].ux, c[1].ux, c[2].ux})), 0, outW - 1);
-        const int maxX = std::clamp(truncToInt(std::max({c[0].ux, c[1].ux, c[2].ux})), 0, outW - 1);
-        const int minY = std::clamp(truncToInt(std::min({c[0].uy, c[1].uy, c[2].uy})), 0, outH - 1);
-        const int maxY = std::clamp(truncToInt(std::max({c[0].uy, c[1].uy, c[2].uy})), 0, outH - 1);
+        const PixelBounds box = pixelBoundsClampedIntoImage(edges, outW, outH);
 
-        for (int y = minY; y <= maxY; ++y) {
+        for (int y = box.minY; y <= box.maxY; ++y) {
             const float py = static_cast<float>(y) + 0.5f;
-            for (int x = minX; x <= maxX; ++x) {
+            for (int x = box.minX; x <= box.maxX; ++x) {
                 const float px = static_cast<float>(x) + 0.5f;
-                const float w0 =
-                    ((c[2].ux - c[1].ux) * (py - c[2].uy) + (c[1].uy - c[2].uy) * (px - c[2].ux)) / d;
-                const float w1 =
-                    ((c[2].uy - c[0].uy) * (px - c[2].ux) + (c[0].ux - c[2].ux) * (py - c[2].uy)) / d;
-                const float w2 = 1 - w0 - w1;
+                const auto [w0, w1, w2] = barycentricWeights(edges, d, px, py);
                 if (!(w0 >= 0 && w1 >= 0 && w2 >= 0)) continue;
                 // Perspective-correct: what is linear on the screen is linear in 1 / z.
                 const float q = w0 / c[0].z + w1 / c[1].z + w2 / c[2].z;

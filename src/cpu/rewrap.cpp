@@ -4,6 +4,8 @@
 #include <vector>
 
 #include "cpu/barycentric.h"
+#include "cpu/pixel_bounds.h"
+#include "cpu/vertex_projection.h"
 #include "pixels/float_to_int.h"
 #include "pixels/pixel_access.h"
 #include "pixels/sampling.h"
@@ -39,7 +41,6 @@ void renderUVRewrapped_generic(PF_EffectWorld* output, const PF_EffectWorld* tex
     const bool headcase = isDizozoroMesh(mesh.geometryPath);
     const float fw = static_cast<float>(compWidth), fh = static_cast<float>(compHeight);
     const size_t vertexCount = mesh.vertices.size();
-    const Mat4& m = projMatrix;
 
     for (const MeshTriangle& tri : mesh.triangles) {
         if (tri.v0 >= vertexCount || tri.v1 >= vertexCount || tri.v2 >= vertexCount) continue;
@@ -55,33 +56,26 @@ void renderUVRewrapped_generic(PF_EffectWorld* output, const PF_EffectWorld* tex
         // mirrors its projection through the frame centre; mirror it back first, so a triangle
         // reaching off the left or top edge is kept as far as one reaching off the right or bottom.
         const float mirror = headcase ? 1.0f : -1.0f;
-        int32_t ix[3], iy[3];
+        Point3 ndc[3];
+        FramePoint s[3];
         bool offFrame = false;
         for (int k = 0; k < 3; ++k) {
-            const Point3 ndc = transformPoint(projMatrix, q[k]);
-            ix[k] = truncToInt((mirror * ndc.x * 0.5f + 0.5f) * fw);
-            iy[k] = truncToInt((0.5f - mirror * ndc.y * 0.5f) * fh);
-            offFrame =
-                offFrame || std::abs(ix[k]) > kMaxScreenCoordinate || std::abs(iy[k]) > kMaxScreenCoordinate;
+            ndc[k] = transformPoint(projMatrix, q[k]);
+            s[k] = framePoint({mirror * ndc[k].x, mirror * ndc[k].y, 0}, fw, fh);
+            offFrame = offFrame || std::abs(s[k].x) > kMaxScreenCoordinate ||
+                       std::abs(s[k].y) > kMaxScreenCoordinate;
         }
         if (offFrame) continue;
-        if (integerDistance(ix[0], iy[0], ix[1], iy[1]) > kMaxEdgePixels ||
-            integerDistance(ix[1], iy[1], ix[2], iy[2]) > kMaxEdgePixels ||
-            integerDistance(ix[2], iy[2], ix[0], iy[0]) > kMaxEdgePixels)
+        if (integerDistance(s[0].x, s[0].y, s[1].x, s[1].y) > kMaxEdgePixels ||
+            integerDistance(s[1].x, s[1].y, s[2].x, s[2].y) > kMaxEdgePixels ||
+            integerDistance(s[2].x, s[2].y, s[0].x, s[0].y) > kMaxEdgePixels)
             continue;
         if (!headcase && (q[0].z <= 0 || q[1].z <= 0 || q[2].z <= 0)) continue;
 
         RewrapCorner c[3];
         for (int k = 0; k < 3; ++k) {
-            float X = m[0] * q[k].x + m[4] * q[k].y + m[8] * q[k].z + m[12];
-            float Y = m[1] * q[k].x + m[5] * q[k].y + m[9] * q[k].z + m[13];
-            const float W = m[3] * q[k].x + m[7] * q[k].y + m[11] * q[k].z + m[15];
-            if (std::abs(W) > 0.0001f) {
-                X /= W;
-                Y /= W;
-            }
-            c[k].sx = fw - (X + 1) * 0.5f * fw - static_cast<float>(outputOriginX);
-            c[k].sy = (Y + 1) * 0.5f * fh - static_cast<float>(outputOriginY);
+            c[k].sx = fw - (ndc[k].x + 1) * 0.5f * fw - static_cast<float>(outputOriginX);
+            c[k].sy = (ndc[k].y + 1) * 0.5f * fh - static_cast<float>(outputOriginY);
             // Distance in front of the camera, so the nearest surface wins for head scans too (their
             // view z keeps its sign), as it does on the GPU.
             c[k].depth = headcase ? -q[k].z : q[k].z;
@@ -90,18 +84,14 @@ void renderUVRewrapped_generic(PF_EffectWorld* output, const PF_EffectWorld* tex
             c[k].v = (vFlipped - 0.5f) * uvScaleY + 0.5f;
         }
 
-        const int minX = std::max(0, truncToInt(std::min({c[0].sx, c[1].sx, c[2].sx})));
-        const int maxX = std::min(outW - 1, truncToInt(std::max({c[0].sx, c[1].sx, c[2].sx})));
-        const int minY = std::max(0, truncToInt(std::min({c[0].sy, c[1].sy, c[2].sy})));
-        const int maxY = std::min(outH - 1, truncToInt(std::max({c[0].sy, c[1].sy, c[2].sy})));
-        if (maxX < minX || maxY < minY) continue;
-
         const EdgeTriangle edges{c[0].sx, c[0].sy, c[1].sx, c[1].sy, c[2].sx, c[2].sy};
+        const PixelBounds box = pixelBounds(edges, outW, outH);
+        if (box.empty()) continue;
         const float d = barycentricDenominator(edges);
         if (!(std::abs(d) >= 0.0001f)) continue;  // degenerate on screen: no sample is inside
 
-        for (int y = minY; y <= maxY; ++y) {
-            for (int x = minX; x <= maxX; ++x) {
+        for (int y = box.minY; y <= box.maxY; ++y) {
+            for (int x = box.minX; x <= box.maxX; ++x) {
                 RGBA sum;
                 int covered = 0, n = 0;  // samples inside the triangle; of those, with texels
                 float nearest = kFarAway;

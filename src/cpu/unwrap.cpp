@@ -4,6 +4,8 @@
 #include <vector>
 
 #include "cpu/barycentric.h"
+#include "cpu/pixel_bounds.h"
+#include "cpu/vertex_projection.h"
 #include "pixels/float_to_int.h"
 #include "pixels/pixel_access.h"
 #include "pixels/sampling.h"
@@ -20,18 +22,6 @@ struct UnwrapCorner {
     float distance = 0;    // along the view axis, positive in front of the camera
     float ux = 0, uy = 0;  // UV position in output pixels
 };
-
-// Integer frame position of a world point, as the culling tests measure it.
-struct FramePoint {
-    int32_t x, y;
-};
-
-FramePoint frameCoordinates(const Mat4& view, const Mat4& proj, const MeshVertex& v, int compWidth,
-                            int compHeight) {
-    const Point3 ndc = transformPoint(proj, transformPoint(view, v.pos_x, v.pos_y, v.pos_z));
-    return {truncToInt((ndc.x * 0.5f + 0.5f) * static_cast<float>(compWidth)),
-            truncToInt((0.5f - ndc.y * 0.5f) * static_cast<float>(compHeight))};
-}
 
 }  // namespace
 
@@ -65,10 +55,12 @@ void renderUVUnwrapped_generic(PF_EffectWorld* output, const PF_EffectWorld* inp
             continue;
         if (std::max({v[0]->pos_z, v[1]->pos_z, v[2]->pos_z}) > farGeometryThreshold) continue;
 
+        Point3 p[3];
         FramePoint s[3];
         bool extreme = false;
         for (int k = 0; k < 3; ++k) {
-            s[k] = frameCoordinates(viewMatrix, projMatrix, *v[k], compWidth, compHeight);
+            p[k] = transformPoint(viewMatrix, v[k]->pos_x, v[k]->pos_y, v[k]->pos_z);
+            s[k] = framePoint(transformPoint(projMatrix, p[k]), fw, fh);
             extreme = extreme || std::abs(s[k].x) > extremeLimit || std::abs(s[k].y) > extremeLimit;
         }
         if (extreme) continue;
@@ -80,37 +72,28 @@ void renderUVUnwrapped_generic(PF_EffectWorld* output, const PF_EffectWorld* inp
         UnwrapCorner c[3];
         bool behind = false;
         for (int k = 0; k < 3; ++k) {
-            const Point3 p = transformPoint(viewMatrix, v[k]->pos_x, v[k]->pos_y, v[k]->pos_z);
-            if (!headcase && p.z >= 0) {
+            if (!headcase && p[k].z >= 0) {
                 behind = true;
                 break;
             }
-            const Mat4& m = projMatrix;
-            const float w = m[3] * p.x + m[7] * p.y + m[11] * p.z + m[15];
-            const float nx = (m[0] * p.x + m[4] * p.y + m[8] * p.z + m[12]) / w;
-            const float ny = (m[1] * p.x + m[5] * p.y + m[9] * p.z + m[13]) / w;
-            c[k].a = (nx + 1) * 0.5f;
-            c[k].b = 1 - (ny + 1) * 0.5f;
-            c[k].distance = -p.z;  // overlaps keep the nearest surface, as the GPU kernel does
+            const FrameFraction seen = frameFraction(projMatrix, p[k]);
+            c[k].a = seen.a;
+            c[k].b = seen.b;
+            c[k].distance = -p[k].z;  // overlaps keep the nearest surface, as the GPU kernel does
             c[k].ux = ((v[k]->uv_x - 0.5f) * uvScaleX + 0.5f) * fw - static_cast<float>(outputOriginX);
             c[k].uy = (1 - ((v[k]->uv_y - 0.5f) * uvScaleY + 0.5f)) * fh - static_cast<float>(outputOriginY);
         }
         if (behind) continue;
 
-        // Every pixel holding a sample inside the triangle: from the pixel of the leftmost (topmost)
-        // corner to the one past the rightmost (bottommost), as the GPU kernel walks it.
-        const int minX = std::max(0, floorToInt(std::min({c[0].ux, c[1].ux, c[2].ux})));
-        const int maxX = std::min(outW - 1, truncToInt(std::ceil(std::max({c[0].ux, c[1].ux, c[2].ux}))));
-        const int minY = std::max(0, floorToInt(std::min({c[0].uy, c[1].uy, c[2].uy})));
-        const int maxY = std::min(outH - 1, truncToInt(std::ceil(std::max({c[0].uy, c[1].uy, c[2].uy}))));
-        if (maxX < minX || maxY < minY) continue;
-
+        // Every pixel holding a sample inside the triangle, as the GPU kernel walks it.
         const EdgeTriangle edges{c[0].ux, c[0].uy, c[1].ux, c[1].uy, c[2].ux, c[2].uy};
+        const PixelBounds box = pixelBoundsReachingPast(edges, outW, outH);
+        if (box.empty()) continue;
         const float d = barycentricDenominator(edges);
         if (!(std::abs(d) >= 0.001f)) continue;  // degenerate in UV space: no sample is inside
 
-        for (int y = minY; y <= maxY; ++y) {
-            for (int x = minX; x <= maxX; ++x) {
+        for (int y = box.minY; y <= box.maxY; ++y) {
+            for (int x = box.minX; x <= box.maxX; ++x) {
                 RGBA sum;
                 int n = 0;
                 float nearest = kFarAway;

@@ -2,6 +2,41 @@
 
 #include <cstring>
 
+namespace {
+
+// The host keeps an 8-bit pixel's alpha first (A, R, G, B); the device keeps it last (R, G, B, A).
+constexpr int kAlphaFirstToLast = 1;
+constexpr int kAlphaLastToFirst = 3;
+
+// Copies `pixels` 8-bit pixels, channel k of each taken from channel (k + Turn) % 4 of the source.
+template <int Turn>
+void turnChannels(const uint8_t* in, uint8_t* out, size_t pixels) {
+    for (size_t x = 0; x < pixels; ++x, in += 4, out += 4)
+        for (int k = 0; k < 4; ++k) out[k] = in[(k + Turn) % 4];
+}
+
+float asFloat(uint16_t channel) {
+    return channelToFloat(channel);
+}
+float asFloat(float channel) {
+    return channel;
+}
+
+// One row of 16-bit or float pixels as red, green, blue, alpha floats (1.0 full intensity).
+template <class Pixel>
+void packFloats(const std::byte* row, float* out, size_t pixels) {
+    for (size_t x = 0; x < pixels; ++x, out += 4) {
+        Pixel px;
+        std::memcpy(&px, row + x * sizeof px, sizeof px);
+        out[0] = asFloat(px.red);
+        out[1] = asFloat(px.green);
+        out[2] = asFloat(px.blue);
+        out[3] = asFloat(px.alpha);
+    }
+}
+
+}  // namespace
+
 std::optional<PixelFormat> deviceDepth(const PF_EffectWorld& world, DepthRule rule) {
     if (world.data == nullptr || world.width <= 0 || world.height <= 0) return std::nullopt;
     const int64_t w = world.width, rb = world.rowbytes;
@@ -22,38 +57,16 @@ void packForDevice(const PF_EffectWorld& world, PixelFormat depth, std::byte* pa
         const std::byte* row = pixelAddress(world, depth, 0, y);
         switch (depth) {
             case PixelFormat::Bits8: {
-                uint8_t* out = reinterpret_cast<uint8_t*>(packed) + static_cast<size_t>(y) * w * 4;
-                const uint8_t* in = reinterpret_cast<const uint8_t*>(row);
-                for (size_t x = 0; x < w; ++x, in += 4, out += 4) {
-                    out[0] = in[1];
-                    out[1] = in[2];
-                    out[2] = in[3];
-                    out[3] = in[0];
-                }
+                turnChannels<kAlphaFirstToLast>(reinterpret_cast<const uint8_t*>(row),
+                                                reinterpret_cast<uint8_t*>(packed) + static_cast<size_t>(y) * w * 4, w);
                 break;
             }
             case PixelFormat::Bits16: {
-                float* out = reinterpret_cast<float*>(packed) + static_cast<size_t>(y) * w * 4;
-                for (size_t x = 0; x < w; ++x, out += 4) {
-                    PF_Pixel16 px;
-                    std::memcpy(&px, row + x * sizeof px, sizeof px);
-                    out[0] = channelToFloat(px.red);
-                    out[1] = channelToFloat(px.green);
-                    out[2] = channelToFloat(px.blue);
-                    out[3] = channelToFloat(px.alpha);
-                }
+                packFloats<PF_Pixel16>(row, reinterpret_cast<float*>(packed) + static_cast<size_t>(y) * w * 4, w);
                 break;
             }
             case PixelFormat::Bits32: {
-                float* out = reinterpret_cast<float*>(packed) + static_cast<size_t>(y) * w * 4;
-                for (size_t x = 0; x < w; ++x, out += 4) {
-                    PF_PixelFloat px;
-                    std::memcpy(&px, row + x * sizeof px, sizeof px);
-                    out[0] = px.red;
-                    out[1] = px.green;
-                    out[2] = px.blue;
-                    out[3] = px.alpha;
-                }
+                packFloats<PF_PixelFloat>(row, reinterpret_cast<float*>(packed) + static_cast<size_t>(y) * w * 4, w);
                 break;
             }
         }
@@ -68,14 +81,9 @@ void unpackFromDevice(const std::byte* packed, bool eightBitDevice, PF_EffectWor
     for (int y = 0; y < world.height; ++y) {
         const size_t rowStart = static_cast<size_t>(y) * static_cast<size_t>(w) * 4;
         if (eightBitDevice && depth == PixelFormat::Bits8) {
-            const uint8_t* in = reinterpret_cast<const uint8_t*>(packed) + rowStart;
-            uint8_t* out = reinterpret_cast<uint8_t*>(pixelAddress(world, depth, 0, y));
-            for (int64_t x = 0; x < w; ++x, in += 4, out += 4) {
-                out[0] = in[3];
-                out[1] = in[0];
-                out[2] = in[1];
-                out[3] = in[2];
-            }
+            turnChannels<kAlphaLastToFirst>(reinterpret_cast<const uint8_t*>(packed) + rowStart,
+                                            reinterpret_cast<uint8_t*>(pixelAddress(world, depth, 0, y)),
+                                            static_cast<size_t>(w));
             continue;
         }
         for (int x = 0; x < world.width; ++x) {

@@ -80,11 +80,7 @@ void appendWireframeDiagnostics(const PF_EffectWorld& source, const PF_EffectWor
                   "num_vertices=%zu num_triangles=%zu\n",
                   p.output_width, p.output_height, p.comp_width, p.comp_height, p.output_origin_x,
                   p.output_origin_y, source.width, source.height, output.width, output.height, vertices, triangles);
-#if defined(_WIN32)
-    platform::appendToPrivateFile(platform::temporaryDirectory() + "\\drapeon_wireframe_debug.txt", text);
-#else
-    platform::appendToPrivateFile("/tmp/drapeon_wireframe_debug.txt", text);
-#endif
+    platform::appendToPrivateFile(platform::diagnosticFilePath("drapeon_wireframe_debug.txt"), text);
 }
 
 #define GPU_TRY(call)                   \

@@ -269,6 +269,31 @@ bool VulkanContext::noteDeviceLoss(VkResult result) {
     return true;
 }
 
+template <class Bind, class Destroy>
+int32_t VulkanContext::backWithMemory(const VkMemoryRequirements& requirements, VkMemoryPropertyFlags properties,
+                                      VkDeviceMemory& memory, const char* bindCall, Bind bind, Destroy destroy) {
+    VkMemoryAllocateInfo allocation{VK_STRUCTURE_TYPE_MEMORY_ALLOCATE_INFO};
+    allocation.allocationSize = requirements.size;
+    // Read-back memory is best cached; where no such type exists, coherent memory serves.
+    bool found = findMemoryType(requirements.memoryTypeBits, properties, allocation.memoryTypeIndex);
+    if (!found && (properties & VK_MEMORY_PROPERTY_HOST_CACHED_BIT))
+        found = findMemoryType(requirements.memoryTypeBits,
+                               VK_MEMORY_PROPERTY_HOST_VISIBLE_BIT | VK_MEMORY_PROPERTY_HOST_COHERENT_BIT,
+                               allocation.memoryTypeIndex);
+    if (!found || vk.vkAllocateMemory(device, &allocation, nullptr, &memory) != VK_SUCCESS) {
+        memory = VK_NULL_HANDLE;
+        destroy();
+        return kNoMemory;
+    }
+    const VkResult bound = bind();
+    if (bound != VK_SUCCESS) {
+        traceLine("[VULKAN ERROR] " + std::string(bindCall) + formatted(" failed: %d\n", bound));
+        if (!noteDeviceLoss(bound)) destroy();
+        return kFailed;
+    }
+    return kOk;
+}
+
 bool VulkanContext::findMemoryType(uint32_t typeBits, VkMemoryPropertyFlags required, uint32_t& index) const {
     for (uint32_t i = 0; i < memoryProperties.memoryTypeCount && i < VK_MAX_MEMORY_TYPES; ++i) {
         if ((typeBits & (1u << i)) && (memoryProperties.memoryTypes[i].propertyFlags & required) == required) {
@@ -293,26 +318,9 @@ int32_t VulkanContext::createBuffer(VkDeviceSize size, VkBufferUsageFlags usage,
     out.size = size;
     VkMemoryRequirements requirements{};
     vk.vkGetBufferMemoryRequirements(device, out.buffer, &requirements);
-    VkMemoryAllocateInfo allocation{VK_STRUCTURE_TYPE_MEMORY_ALLOCATE_INFO};
-    allocation.allocationSize = requirements.size;
-    // Read-back memory is best cached; where no such type exists, coherent memory serves.
-    bool found = findMemoryType(requirements.memoryTypeBits, properties, allocation.memoryTypeIndex);
-    if (!found && (properties & VK_MEMORY_PROPERTY_HOST_CACHED_BIT))
-        found = findMemoryType(requirements.memoryTypeBits,
-                               VK_MEMORY_PROPERTY_HOST_VISIBLE_BIT | VK_MEMORY_PROPERTY_HOST_COHERENT_BIT,
-                               allocation.memoryTypeIndex);
-    if (!found || vk.vkAllocateMemory(device, &allocation, nullptr, &out.memory) != VK_SUCCESS) {
-        out.memory = VK_NULL_HANDLE;
-        destroyBuffer(out);
-        return kNoMemory;
-    }
-    const VkResult bound = vk.vkBindBufferMemory(device, out.buffer, out.memory, 0);
-    if (bound != VK_SUCCESS) {
-        traceLine(formatted("[VULKAN ERROR] vkBindBufferMemory failed: %d\n", bound));
-        if (!noteDeviceLoss(bound)) destroyBuffer(out);
-        return kFailed;
-    }
-    return kOk;
+    return backWithMemory(
+        requirements, properties, out.memory, "vkBindBufferMemory",
+        [&] { return vk.vkBindBufferMemory(device, out.buffer, out.memory, 0); }, [&] { destroyBuffer(out); });
 }
 
 int32_t VulkanContext::mapBuffer(GpuBuffer& buffer) {
@@ -345,21 +353,10 @@ int32_t VulkanContext::createImage(uint32_t width, uint32_t height, VkFormat for
     }
     VkMemoryRequirements requirements{};
     vk.vkGetImageMemoryRequirements(device, out.image, &requirements);
-    VkMemoryAllocateInfo allocation{VK_STRUCTURE_TYPE_MEMORY_ALLOCATE_INFO};
-    allocation.allocationSize = requirements.size;
-    if (!findMemoryType(requirements.memoryTypeBits, VK_MEMORY_PROPERTY_DEVICE_LOCAL_BIT,
-                        allocation.memoryTypeIndex) ||
-        vk.vkAllocateMemory(device, &allocation, nullptr, &out.memory) != VK_SUCCESS) {
-        out.memory = VK_NULL_HANDLE;
-        destroyImage(out);
-        return kNoMemory;
-    }
-    const VkResult bound = vk.vkBindImageMemory(device, out.image, out.memory, 0);
-    if (bound != VK_SUCCESS) {
-        traceLine(formatted("[VULKAN ERROR] vkBindImageMemory failed: %d\n", bound));
-        if (!noteDeviceLoss(bound)) destroyImage(out);
-        return kFailed;
-    }
+    const int32_t backed = backWithMemory(
+        requirements, VK_MEMORY_PROPERTY_DEVICE_LOCAL_BIT, out.memory, "vkBindImageMemory",
+        [&] { return vk.vkBindImageMemory(device, out.image, out.memory, 0); }, [&] { destroyImage(out); });
+    if (backed != kOk) return backed;
     out.width = width;
     out.height = height;
     out.format = format;

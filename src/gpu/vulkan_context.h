@@ -108,6 +108,14 @@ struct VulkanContext {
   private:
     // Lowest memory type allowed by `typeBits` with all of `required`; false when none qualifies.
     bool findMemoryType(uint32_t typeBits, VkMemoryPropertyFlags required, uint32_t& index) const;
+    // Gives a new buffer or image its memory: allocates what `requirements` ask for, in the lowest
+    // memory type with `properties` (cached host memory falls back to coherent), into `memory` and
+    // binds it with `bind` (the Vulkan call named `bindCall`). On failure `destroy` undoes the
+    // half-made object, unless the device is lost (teardown does it then): 4 when the memory is
+    // refused, 512 when binding fails.
+    template <class Bind, class Destroy>
+    int32_t backWithMemory(const VkMemoryRequirements& requirements, VkMemoryPropertyFlags properties,
+                           VkDeviceMemory& memory, const char* bindCall, Bind bind, Destroy destroy);
     int32_t commandPoolForThisThread(VkCommandPool& out);
     int32_t createDevice();
     int32_t createPipelines();

@@ -36,9 +36,9 @@ bool makeRoomInPrivateFile(const std::string& path, uint64_t maxBytes) {
     return MoveFileExA(path.c_str(), (path + ".1").c_str(), MOVEFILE_REPLACE_EXISTING) != 0;
 }
 
-std::string temporaryDirectory() {
-    return "C:\\temp";
-}
+namespace {
+const char* const kDiagnosticFolder = "C:\\temp";
+}  // namespace
 
 #else
 
@@ -71,12 +71,14 @@ bool makeRoomInPrivateFile(const std::string& path, uint64_t maxBytes) {
     return ::rename(path.c_str(), (path + ".1").c_str()) == 0;
 }
 
-std::string temporaryDirectory() {
-    std::error_code error;
-    const std::filesystem::path dir = std::filesystem::temp_directory_path(error);
-    return error ? std::string("/tmp") : dir.string();
-}
+namespace {
+const char* const kDiagnosticFolder = "/tmp";
+}  // namespace
 
 #endif
+
+std::string diagnosticFilePath(std::string_view fileName) {
+    return (std::filesystem::path(kDiagnosticFolder) / fileName).string();
+}
 
 }  // namespace platform

@@ -19,7 +19,8 @@ bool appendToPrivateFile(const std::string& path, std::string_view text);
 // smaller one, or one moved aside), false when the file is full and could not be moved.
 bool makeRoomInPrivateFile(const std::string& path, uint64_t maxBytes);
 
-// The folder for temporary files: C:\temp on Windows, the system's temporary directory elsewhere.
-std::string temporaryDirectory();
+// The path of the diagnostic file `fileName` in the folder where the effect leaves such files:
+// C:\temp on Windows, /tmp elsewhere.
+std::string diagnosticFilePath(std::string_view fileName);
 
 }  // namespace platform

@@ -8,12 +8,14 @@
 
 #include "drapeon/image_io/image_limits.h"
 #include "drapeon/image_io/image_file.h"
+#include "support/image_difference.h"
 #include "support/run_tool.h"
 #include "support/temp_folder.h"
 
 namespace {
 
 using clitest::runTool;
+using testing_support::meanDifference;
 
 constexpr const char* kShot = R"({
   "width": 64, "height": 36, "fps": 24, "duration": 48,
@@ -49,18 +51,6 @@ class ToolComp : public ::testing::Test {
     }
     clitest::TempFolder dir;
 };
-
-// Mean absolute difference of red, green, blue and alpha over the picture.
-double meanDifference(const hostsim::Image& a, const hostsim::Image& b) {
-    double sum = 0;
-    for (int y = 0; y < a.height(); ++y)
-        for (int x = 0; x < a.width(); ++x) {
-            const hostsim::Color p = a.pixel(x, y), q = b.pixel(x, y);
-            sum += std::fabs(p.red - q.red) + std::fabs(p.green - q.green) + std::fabs(p.blue - q.blue) +
-                   std::fabs(p.alpha - q.alpha);
-        }
-    return sum / (4.0 * a.width() * a.height());
-}
 
 // Unwrap, rewrap and wireframe, each at 8, 16 and 32 bits: every one renders, is written at its
 // depth, draws what it should, and the deeper pictures are the 8-bit one with finer steps.

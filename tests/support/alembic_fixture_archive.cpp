@@ -31,6 +31,14 @@ ArchiveBuilder::ArchiveBuilder(std::initializer_list<std::pair<std::string, std:
     nodes_.push_back(top);
 }
 
+ArchiveBuilder::Node ArchiveBuilder::childNode(Node::Kind kind, int parent, const std::string& name) {
+    Node node;
+    node.kind = kind;
+    node.name = name;
+    node.parent = parent;
+    return node;
+}
+
 int ArchiveBuilder::add(Node node) {
     if (node.parent < 0 || node.parent >= static_cast<int>(nodes_.size()))
         throw std::out_of_range("bad parent");
@@ -39,19 +47,12 @@ int ArchiveBuilder::add(Node node) {
 }
 
 int ArchiveBuilder::group(int parent, const std::string& name) {
-    Node node;
-    node.kind = Node::Kind::Group;
-    node.name = name;
-    node.parent = parent;
-    return add(std::move(node));
+    return add(childNode(Node::Kind::Group, parent, name));
 }
 
 int ArchiveBuilder::xform(int parent, const std::string& name, std::vector<Imath::M44d> samples,
                           Timing timing) {
-    Node node;
-    node.kind = Node::Kind::Xform;
-    node.name = name;
-    node.parent = parent;
+    Node node = childNode(Node::Kind::Xform, parent, name);
     node.timing = timing;
     node.xformSamples = std::move(samples);
     return add(std::move(node));
@@ -59,10 +60,7 @@ int ArchiveBuilder::xform(int parent, const std::string& name, std::vector<Imath
 
 int ArchiveBuilder::mesh(int parent, const std::string& name, std::vector<MeshSample> samples,
                          Timing timing) {
-    Node node;
-    node.kind = Node::Kind::Mesh;
-    node.name = name;
-    node.parent = parent;
+    Node node = childNode(Node::Kind::Mesh, parent, name);
     node.timing = timing;
     node.meshSamples = std::move(samples);
     return add(std::move(node));
@@ -70,10 +68,7 @@ int ArchiveBuilder::mesh(int parent, const std::string& name, std::vector<MeshSa
 
 int ArchiveBuilder::camera(int parent, const std::string& name, std::vector<abc::CameraSample> samples,
                            Timing timing) {
-    Node node;
-    node.kind = Node::Kind::Camera;
-    node.name = name;
-    node.parent = parent;
+    Node node = childNode(Node::Kind::Camera, parent, name);
     node.timing = timing;
     node.cameraSamples = std::move(samples);
     return add(std::move(node));
@@ -166,6 +161,21 @@ MeshSample unitQuad() {
     s.faceIndices = {0, 1, 2, 3};
     s.faceCounts = {4};
     return s;
+}
+
+MeshSample unitQuadWithoutFaceCounts() {
+    MeshSample s = unitQuad();
+    s.withFaceCounts = false;
+    return s;
+}
+
+std::string writeTwoQuadsAndACamera(const std::string& fileName) {
+    ArchiveBuilder archive;
+    archive.mesh(ArchiveBuilder::kTop, "first", {unitQuad()});
+    const int xf = archive.xform(ArchiveBuilder::kTop, "cam", {translation(0, 0, 10)});
+    archive.camera(xf, "camShape", {abc::CameraSample{}});
+    archive.mesh(ArchiveBuilder::kTop, "second", {unitQuad()});
+    return archive.write(fileName);
 }
 
 std::string writeTextFile(const std::string& fileName, const std::string& text) {

@@ -66,6 +66,7 @@ class ArchiveBuilder {
   private:
     std::vector<std::pair<std::string, std::string>> metaData_;
     std::vector<Node> nodes_;
+    static Node childNode(Node::Kind kind, int parent, const std::string& name);
     int add(Node node);
 };
 
@@ -75,6 +76,12 @@ Imath::M44d rotationZ(double degrees);
 
 // A unit quad in the XY plane (4 positions, one face).
 MeshSample unitQuad();
+// The same quad written without its face counts: a mesh no loader can use.
+MeshSample unitQuadWithoutFaceCounts();
+
+// An archive of the quad "ABC/first", the camera "ABC/cam/camShape" 10 units along z, and the quad
+// "ABC/second", in that order, written as `fileName`; returns its path.
+std::string writeTwoQuadsAndACamera(const std::string& fileName);
 
 // A text file that is not an archive.
 std::string writeTextFile(const std::string& fileName, const std::string& text);

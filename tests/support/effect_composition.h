@@ -18,6 +18,7 @@
 #include "hostsim/effect_library.h"
 #include "hostsim/host.h"
 #include "hostsim/project.h"
+#include "support/image_difference.h"
 
 namespace testing_support {
 
@@ -65,12 +66,5 @@ class EffectComposition {
   private:
     void build(hostsim::EffectEntry entry, int depth);
 };
-
-// Mean absolute difference of red, green, blue and alpha (as fractions) over all pixels; infinite
-// when the sizes differ.
-double meanDifference(const hostsim::Image& a, const hostsim::Image& b);
-
-// Whether two images hold the same bytes.
-bool sameBytes(const hostsim::Image& a, const hostsim::Image& b);
 
 }  // namespace testing_support

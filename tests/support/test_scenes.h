@@ -7,6 +7,7 @@
 //     (x, y) directly (w = 1), which puts culling tests on exact pixel positions.
 //   gridMesh(...): a plane z = const cut into cellsX x cellsY quads (two triangles each) with UVs
 //     running 0 ... 1 from left to right and from bottom (v = 0) to top (v = 1).
+//   frameFillingQuad(w, h): the one-quad grid on z = 0 that fills frontCamera(w, h)'s frame exactly.
 #pragma once
 
 #include <string>
@@ -63,6 +64,11 @@ inline AlembicMesh gridMesh(int cellsX, int cellsY, float x0, float y0, float x1
     mesh.loaded = true;
     mesh.geometryPath = std::move(path);
     return mesh;
+}
+
+inline AlembicMesh frameFillingQuad(int width, int height, std::string path = "/quad") {
+    const float halfW = 10.0f * static_cast<float>(width) / static_cast<float>(height);
+    return gridMesh(1, 1, -halfW, -10, halfW, 10, 0, std::move(path));
 }
 
 }  // namespace testing_support

@@ -7,18 +7,10 @@ namespace {
 constexpr float kFarBehind = -1000.0f;
 constexpr float kNearPlane = 0.1f;
 
-// The point in the camera's space: its offset from the camera measured along the camera's axes. The
-// axes are the rows of the camera's world transform; without the host's matrix they are built from
-// the streams in the host's order, so that the view always undoes exactly what the host did.
+// The point in the camera's space: its offset from the camera measured along the camera's axes.
 void toView(float x, float y, float z, const CompCamera& camera, float (&view)[3]) {
     const float d[3] = {x - camera.position[0], y - camera.position[1], z - camera.position[2]};
-    Rotation3 axes;
-    if (camera.hasMatrix) {
-        for (int r = 0; r < 3; ++r)
-            for (int c = 0; c < 3; ++c) axes.m[r][c] = camera.matrix[r * 4 + c];
-    } else {
-        axes = hostLayerRotation(camera.xyzRotation, camera.orientation);
-    }
+    const Rotation3 axes = compositionCameraAxes(camera);
     for (int k = 0; k < 3; ++k) view[k] = axes.m[k][0] * d[0] + axes.m[k][1] * d[1] + axes.m[k][2] * d[2];
 }
 
@@ -28,6 +20,14 @@ void toScreen(const float (&view)[3], const CompCamera& camera, float* screenX, 
 }
 
 }  // namespace
+
+Rotation3 compositionCameraAxes(const CompCamera& camera) {
+    if (!camera.hasMatrix) return hostLayerRotation(camera.xyzRotation, camera.orientation);
+    Rotation3 axes;
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 3; ++c) axes.m[r][c] = camera.matrix[r * 4 + c];
+    return axes;
+}
 
 bool projectNativeVertexSimple(float x, float y, float z, const CompCamera* camera, float* screenX,
                                float* screenY) {

@@ -3,6 +3,12 @@
 #pragma once
 
 #include "scene/native/composition_camera.h"
+#include "scene/native/host_rotation.h"
+
+// The camera's x, y and z axes in the world (the rows): the rows of its world transform, or without
+// the host's matrix built from its streams in the host's order, so that the view always undoes
+// exactly what the host did.
+Rotation3 compositionCameraAxes(const CompCamera& camera);
 
 // Where the camera sees (x, y, z): screen position in the camera's frame and, when asked, the view
 // depth (along the camera's z). False without a camera and for points 1000 or more behind it (or
