@@ -37,15 +37,52 @@ Weights uvWeights(const UvCorner* c, float area, float px, float py) {
     return {w0, w1, 1 - w0 - w1};
 }
 
+// A band's nearest triangle at one sample point, per texel: its index (-1: none), distance and
+// corner weights there; and per row, how many texels before each column are still undecided, so
+// that a triangle's columns with none left are passed over at once.
+struct BandScratch {
+    std::vector<int32_t> winner;
+    std::vector<float> nearest;
+    std::vector<Weights> weights;
+    std::vector<int32_t> undecidedBefore;  // (width + 1) per row
+    bool counted = false;                  // undecidedBefore is up to date; else all are undecided
+    bool won = true;                       // some texel has a winner (winner and nearest need a reset)
+
+    BandScratch(int rows, int width)
+        : winner(static_cast<size_t>(rows) * width),
+          nearest(winner.size()),
+          weights(winner.size()),
+          undecidedBefore(static_cast<size_t>(rows) * (width + 1)) {}
+
+    void countUndecided(const uint8_t* state, int rows, int width) {
+        for (int y = 0; y < rows; ++y) {
+            int32_t* before = &undecidedBefore[static_cast<size_t>(y) * (width + 1)];
+            const uint8_t* row = state + static_cast<size_t>(y) * width;
+            before[0] = 0;
+            for (int x = 0; x < width; ++x) before[x + 1] = before[x] + (row[x] == kUndecided);
+        }
+        counted = true;
+    }
+    bool anyUndecided(int row, int width, int x0, int x1) const {
+        if (!counted) return true;
+        const int32_t* before = &undecidedBefore[static_cast<size_t>(row) * (width + 1)];
+        return before[x1 + 1] > before[x0];
+    }
+};
+
 // One sample point over the texels of a band: the nearest triangle there, then the texels it
 // decides, judged at the surface point that triangle puts there. Decided texels are skipped.
 void decideAtSamplePoint(const SurfaceProjection& projection, const std::vector<UvCorner>& corners,
                          const std::vector<RowSpan>& spans, const std::vector<uint32_t>& inBand,
                          const std::vector<TriangleColumns>& columns, RowBand band, int width,
-                         const float (&offset)[2], uint8_t* state, std::vector<int32_t>& winner,
-                         std::vector<float>& nearest) {
-    std::fill(winner.begin(), winner.end(), -1);
-    std::fill(nearest.begin(), nearest.end(), std::numeric_limits<float>::infinity());
+                         const float (&offset)[2], uint8_t* state, BandScratch& scratch) {
+    std::vector<int32_t>& winner = scratch.winner;
+    std::vector<float>& nearest = scratch.nearest;
+    if (scratch.won) {
+        std::fill(winner.begin(), winner.end(), -1);
+        std::fill(nearest.begin(), nearest.end(), std::numeric_limits<float>::infinity());
+        scratch.won = false;
+    }
     for (size_t k = 0; k < inBand.size(); ++k) {
         const uint32_t i = inBand[k];
         const UvCorner* c = &corners[static_cast<size_t>(i) * 3];
@@ -59,7 +96,8 @@ void decideAtSamplePoint(const SurfaceProjection& projection, const std::vector<
         for (int y = y0; y <= y1; ++y) {
             const float py = static_cast<float>(y) + offset[1];
             int x0 = boxX0, x1 = boxX1;
-            if (!columns[k].narrow(py, x0, x1)) continue;
+            if (!columns[k].narrow(py, x0, x1) || !scratch.anyUndecided(y - band.top, width, x0, x1))
+                continue;
             const size_t row = static_cast<size_t>(y - band.top) * width;
             for (int x = x0; x <= x1; ++x) {
                 const size_t at = row + x;
@@ -70,19 +108,24 @@ void decideAtSamplePoint(const SurfaceProjection& projection, const std::vector<
                 if (!(distance < nearest[at])) continue;  // on equal distance the first keeps it
                 nearest[at] = distance;
                 winner[at] = static_cast<int32_t>(i);
+                scratch.weights[at] = w;
+                scratch.won = true;
             }
         }
     }
+    if (!scratch.won) return;  // no triangle covers this sample point of any undecided texel
     for (int y = band.top; y < band.bottom; ++y) {
         const size_t row = static_cast<size_t>(y - band.top) * width;
         for (int x = 0; x < width; ++x) {
             const size_t at = row + x;
             if (state[at] != kUndecided || winner[at] < 0) continue;
             const size_t i = static_cast<size_t>(winner[at]);
-            const UvCorner* c = &corners[i * 3];
             const ViewTriangle& t = projection.triangles[i];
-            const Weights w =
-                uvWeights(c, uvArea(c), static_cast<float>(x) + offset[0], static_cast<float>(y) + offset[1]);
+            if (!t.facesCamera) {  // turned away: never seen, wherever it lands
+                state[at] = kUnseen;
+                continue;
+            }
+            const Weights& w = scratch.weights[at];
             const Point3 p{w.w0 * t.p0.x + w.w1 * t.p1.x + w.w2 * t.p2.x,
                            w.w0 * t.p0.y + w.w1 * t.p1.y + w.w2 * t.p2.y,
                            w.w0 * t.p0.z + w.w1 * t.p1.z + w.w2 * t.p2.z};
@@ -135,11 +178,12 @@ std::vector<uint8_t> seenTexels(const AlembicMesh& mesh, const SurfaceProjection
                 // Sample points lie up to a quarter texel from the texel's centre.
                 columns.emplace_back(x, y, 1.5);
             }
-            std::vector<int32_t> winner(bandTexels);
-            std::vector<float> nearest(bandTexels);
+            const int rows = band.bottom - band.top;
+            BandScratch scratch(rows, width);
             for (const auto& offset : kSampleOffsets) {
                 decideAtSamplePoint(projection, corners, spans, inBand, columns, band, width, offset,
-                                    bandState, winner, nearest);
+                                    bandState, scratch);
+                scratch.countUndecided(bandState, rows, width);
             }
         }
         for (size_t at = 0; at < bandTexels; ++at) bandState[at] = bandState[at] == kSeen ? 1 : 0;
