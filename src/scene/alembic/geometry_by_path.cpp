@@ -59,12 +59,7 @@ bool buildMesh(const abc::Object& object, const std::string& path, const Transfo
     }
     target.loaded = true;
     if (!record) return true;
-    record->schema = schema;
-    record->transforms = transforms;
-    record->positionCount = sample.positions->size();
-    record->positionsSample = at.resolve(schema.timeSampling(), schema.numSamples());
-    record->transform = transform;
-    record->positions = std::make_shared<const std::vector<Imath::V3f>>(std::move(*sample.positions));
+    record->noteBuild(schema, transforms, at, std::move(*sample.positions), transform);
     record->wireframe = true;
     return true;
 }

@@ -36,6 +36,11 @@ struct MeshPartRecord {
 
     // The time the load reads the samples at for a request at `seconds`.
     float sampleTime(float seconds) const;
+
+    // Notes what a build read: the schema, the chain above it, the positions sample chosen by `at`
+    // (its positions are moved in) and the transform it composed.
+    void noteBuild(const abc::PolyMesh& built, const TransformChain& chain, const abc::SampleSelector& at,
+                   std::vector<Imath::V3f>&& builtPositions, const Imath::M44d& composed);
 };
 
 // Every part of one loaded mesh, in the order their vertices follow each other in it.
