@@ -99,6 +99,30 @@ inline int destinationRow(int y, int outH, bool headcase) {
     return headcase ? outH - 1 - y : y;
 }
 
+// sum / n, 0 for no samples. Halving and quartering are exact, so only thirds need the divider.
+inline PixelVec meanOf(PixelVec sum, int n) {
+    switch (n) {
+        case 0:
+            return PixelVec{0, 0, 0, 0};
+        case 1:
+            return sum;
+        case 2:
+            return sum * 0.5f;
+        case 4:
+            return sum * 0.25f;
+        default:
+            return sum / static_cast<float>(n);
+    }
+}
+
+// A pixel of a triangle's row that the triangle now owns (covered, nearest so far), waiting for
+// its texels.
+struct OwnedPixel {
+    BilinearTaps4 tx, ty;
+    LaneMask inside;
+    std::byte* destination;
+};
+
 template <PixelFormat Tex, PixelFormat Out>
 void drawBand(PF_EffectWorld& output, const PF_EffectWorld& texture,
               const std::vector<RewrapTriangle>& triangles, const std::vector<RowSpan>& rows,
@@ -110,6 +134,9 @@ void drawBand(PF_EffectWorld& output, const PF_EffectWorld& texture,
         std::memset(pixelAddress(output, Out, 0, destinationRow(y, outH, headcase)), 0, rowLength);
     std::vector<float> depth(static_cast<size_t>(outW) * static_cast<size_t>(band.bottom - band.top),
                              kFarAway);
+    // A row is done in two passes: first which pixels the triangle wins and where their texels
+    // are, then the texels. Each pass is a short chain per pixel, so the processor overlaps pixels.
+    std::vector<OwnedPixel> owned(static_cast<size_t>(outW));
 
     for (const uint32_t index : inBand) {
         const RewrapTriangle& t = triangles[index];
@@ -119,48 +146,57 @@ void drawBand(PF_EffectWorld& output, const PF_EffectWorld& texture,
         const int yEnd = std::min(rows[index].bottom + 1, band.bottom);
         for (int y = std::max(rows[index].top, band.top); y < yEnd; ++y) {
             const float fy = static_cast<float>(y);
-            const int dy = destinationRow(y, outH, headcase);
+            std::byte* destinationRow = pixelAddress(output, Out, 0, ::destinationRow(y, outH, headcase));
             // Depth is kept per drawn row, so a turned head scan still finds its own pixels.
             float* depthRow = depth.data() + static_cast<size_t>(y - band.top) * static_cast<size_t>(outW);
             int first = t.minX, last = t.maxX;
             if (!t.columns.narrow(y + 0.5, first, last)) continue;
+            size_t count = 0;
             for (int x = first; x <= last; ++x) {
                 PixelVec w0, w1, w2;
                 const LaneMask inside =
                     t.weights.at(static_cast<float>(x) + samples.dx, fy + samples.dy, w0, w1, w2) &
                     samples.used;
+                if (!anyLane(inside)) continue;
+                const PixelVec distance = w0 * c0.depth + w1 * c1.depth + w2 * c2.depth;
+                float nearest = kFarAway;
+                for (int l = 0; l < 4; ++l)
+                    if (inside[l]) nearest = std::min(nearest, distance[l]);
                 // The nearest covered surface owns the pixel even where its texels are empty: it
                 // then stays transparent rather than showing a farther surface through.
-                if (!anyLane(inside)) continue;
-                PixelVec sum{0, 0, 0, 0};
-                int n = 0;  // covered samples with texels
-                float nearest = kFarAway;
-                const PixelVec distance = w0 * c0.depth + w1 * c1.depth + w2 * c2.depth;
+                const int dx = headcase ? outW - 1 - x : x;
+                float& stored = depthRow[dx];
+                if (!(stored > nearest)) continue;
+                stored = nearest;
                 PixelVec U = w0 * c0.u + w1 * c1.u + w2 * c2.u;
                 PixelVec V = w0 * c0.v + w1 * c1.v + w2 * c2.v;
                 if (headcase) V = 1.0f - V;
                 U = U < 0.0f ? PixelVec{}
                              : (U > 1.0f ? PixelVec{} + 1.0f : U);  // NaN stays NaN; the taps define it
                 V = V < 0.0f ? PixelVec{} : (V > 1.0f ? PixelVec{} + 1.0f : V);
-                const BilinearTaps4 tx = bilinearTaps4(texW * U - 0.5f, texture.width);
-                const BilinearTaps4 ty = bilinearTaps4(texH * V - 0.5f, texture.height);
-                for (int l = 0; l < 4; ++l) {
-                    if (!inside[l]) continue;
-                    nearest = std::min(nearest, distance[l]);
-                    PixelVec s;
-                    if (!sampleBilinearSmart<Tex>(texture, tx.i0[l], ty.i0[l], tx.i1[l], ty.i1[l], tx.t[l],
-                                                  ty.t[l], s))
-                        continue;
-                    ++n;
-                    sum += s;
-                }
-                const int dx = headcase ? outW - 1 - x : x;
-                float& stored = depthRow[dx];
-                if (stored > nearest) {
-                    stored = nearest;
-                    const PixelVec color = n > 0 ? sum / static_cast<float>(n) : PixelVec{0, 0, 0, 0};
-                    storePixel<Out>(pixelAddress(output, Out, dx, dy), color);
-                }
+                OwnedPixel& p = owned[count++];
+                p.tx = bilinearTaps4(texW * U - 0.5f, texture.width);
+                p.ty = bilinearTaps4(texH * V - 0.5f, texture.height);
+                p.inside = inside;
+                p.destination = destinationRow + static_cast<ptrdiff_t>(dx) * bytesPerPixel(Out);
+            }
+            size_t i = 0;
+            for (; i + 1 < count; i += 2) {
+                const OwnedPixel& p = owned[i];
+                const OwnedPixel& q = owned[i + 1];
+                PixelVec sum{0, 0, 0, 0}, sumQ{0, 0, 0, 0};
+                int n = 0, nQ = 0;  // covered samples with texels
+                addSmartSamples<Tex>(texture, p.tx, p.ty, p.inside, sum, n);
+                addSmartSamples<Tex>(texture, q.tx, q.ty, q.inside, sumQ, nQ);
+                storePixel<Out>(p.destination, meanOf(sum, n));
+                storePixel<Out>(q.destination, meanOf(sumQ, nQ));
+            }
+            for (; i < count; ++i) {
+                const OwnedPixel& p = owned[i];
+                PixelVec sum{0, 0, 0, 0};
+                int n = 0;  // covered samples with texels
+                addSmartSamples<Tex>(texture, p.tx, p.ty, p.inside, sum, n);
+                storePixel<Out>(p.destination, meanOf(sum, n));
             }
         }
     }

@@ -58,32 +58,105 @@ inline PixelVec addBilinearSamples(const PF_EffectWorld& world, PixelVec u, Pixe
     return sum;
 }
 
-// Bilinear read of four given texels leaving out black ones (red, green and blue all <= 0.01),
-// the remaining weights renormalised. False when no texel takes part.
+// Rows become columns: out[i][j] = in[j][i].
+inline void transpose4(PixelVec v[4]) {
+#if defined(__SSE2__)
+    __m128 a = reinterpret_cast<__m128>(v[0]), b = reinterpret_cast<__m128>(v[1]);
+    __m128 c = reinterpret_cast<__m128>(v[2]), d = reinterpret_cast<__m128>(v[3]);
+    _MM_TRANSPOSE4_PS(a, b, c, d);
+    v[0] = reinterpret_cast<PixelVec>(a);
+    v[1] = reinterpret_cast<PixelVec>(b);
+    v[2] = reinterpret_cast<PixelVec>(c);
+    v[3] = reinterpret_cast<PixelVec>(d);
+#else
+    for (int i = 0; i < 4; ++i)
+        for (int j = i + 1; j < 4; ++j) std::swap(v[i][j], v[j][i]);
+#endif
+}
+
+// One bilinear tap of four samples, turned on its side: a vector per channel (alpha, red, green,
+// blue), a lane per sample.
+struct TapChannels {
+    PixelVec channel[4];
+};
+
+// The texels at (x[l], y[l]) of the four lanes, all inside the image.
 template <PixelFormat F>
-inline bool sampleBilinearSmart(const PF_EffectWorld& world, int x0, int y0, int x1, int y1, float tx,
-                                float ty, PixelVec& out) {
-    const std::byte* row0 = pixelAddress(world, F, 0, y0);
-    const std::byte* row1 = pixelAddress(world, F, 0, y1);
-    const ptrdiff_t left = static_cast<ptrdiff_t>(x0) * bytesPerPixel(F);
-    const ptrdiff_t right = static_cast<ptrdiff_t>(x1) * bytesPerPixel(F);
-    PixelVec texel[4];
-    loadPixels4<F>(row0 + left, row0 + right, row1 + left, row1 + right, texel);
-    float weight[4] = {(1 - tx) * (1 - ty), tx * (1 - ty), (1 - tx) * ty, tx * ty};
-    bool takesPart[4];
-    float sum = 0;
-    bool any = false;
-    for (int k = 0; k < 4; ++k) {
-        // Lanes 1 ... 3 are red, green and blue.
-        takesPart[k] = texel[k][1] > 0.01f || texel[k][2] > 0.01f || texel[k][3] > 0.01f;
-        if (!takesPart[k]) weight[k] = 0;
-        any = any || takesPart[k];
-        sum += weight[k];
+[[gnu::always_inline]] inline TapChannels loadTap(const PF_EffectWorld& world, LaneMask x, LaneMask y) {
+    TapChannels tap;
+    const std::byte* texel[4];
+#pragma GCC unroll 4
+    for (int l = 0; l < 4; ++l)
+        texel[l] = pixelAddress(world, F, 0, y[l]) + static_cast<ptrdiff_t>(x[l]) * bytesPerPixel(F);
+#if defined(__SSE2__)
+    if constexpr (F == PixelFormat::Bits8) {
+        const __m128i packed =
+            _mm_unpacklo_epi64(_mm_unpacklo_epi32(loadBytePixel(texel[0]), loadBytePixel(texel[1])),
+                               _mm_unpacklo_epi32(loadBytePixel(texel[2]), loadBytePixel(texel[3])));
+        const __m128i byte = _mm_set1_epi32(0xff);
+        // channelToFloat: a division by 255 in float.
+        tap.channel[0] = reinterpret_cast<PixelVec>(_mm_cvtepi32_ps(_mm_and_si128(packed, byte))) / 255.0f;
+        tap.channel[1] =
+            reinterpret_cast<PixelVec>(_mm_cvtepi32_ps(_mm_and_si128(_mm_srli_epi32(packed, 8), byte))) /
+            255.0f;
+        tap.channel[2] =
+            reinterpret_cast<PixelVec>(_mm_cvtepi32_ps(_mm_and_si128(_mm_srli_epi32(packed, 16), byte))) /
+            255.0f;
+        tap.channel[3] = reinterpret_cast<PixelVec>(_mm_cvtepi32_ps(_mm_srli_epi32(packed, 24))) / 255.0f;
+        return tap;
     }
-    if (!any || !(sum > 0)) return false;
-    PixelVec mixed{0, 0, 0, 0};
-    for (int k = 0; k < 4; ++k)
-        if (takesPart[k]) mixed += (weight[k] / sum) * texel[k];  // not even with weight 0: 0 x NaN is NaN
-    out = mixed;
-    return true;
+#endif
+#pragma GCC unroll 4
+    for (int l = 0; l < 4; ++l) tap.channel[l] = loadPixel<F>(texel[l]);
+    transpose4(tap.channel);
+    return tap;
+}
+
+// sampleBilinearSmart for the four samples at taps (tx, ty): a bilinear read leaving out black
+// texels (red, green and blue all <= 0.01), the remaining weights renormalised. Every lane in
+// `lanes` whose read has a texel taking part (and weight) is added to `sum` in lane order and
+// counted in `n`. The four samples go side by side, each through the plain steps in their order.
+template <PixelFormat F>
+[[gnu::always_inline]] inline void addSmartSamples(const PF_EffectWorld& world, const BilinearTaps4& tx,
+                                                   const BilinearTaps4& ty, LaneMask lanes, PixelVec& sum,
+                                                   int& n) {
+    const TapChannels tap[4] = {loadTap<F>(world, tx.i0, ty.i0), loadTap<F>(world, tx.i1, ty.i0),
+                                loadTap<F>(world, tx.i0, ty.i1), loadTap<F>(world, tx.i1, ty.i1)};
+    const PixelVec weight[4] = {(1.0f - tx.t) * (1.0f - ty.t), tx.t * (1.0f - ty.t), (1.0f - tx.t) * ty.t,
+                                tx.t * ty.t};
+    LaneMask takesPart[4];
+    PixelVec kept[4];
+    PixelVec total{};
+#pragma GCC unroll 4
+    for (int k = 0; k < 4; ++k) {
+        const TapChannels& t = tap[k];
+        takesPart[k] = (t.channel[1] > 0.01f) | (t.channel[2] > 0.01f) | (t.channel[3] > 0.01f);
+        kept[k] = takesPart[k] ? weight[k] : PixelVec{};
+        total += kept[k];
+    }
+    const LaneMask mixes =
+        lanes & (takesPart[0] | takesPart[1] | takesPart[2] | takesPart[3]) & (total > 0.0f);
+    if (!anyLane(mixes)) return;
+    PixelVec mixed[4] = {};  // a vector per channel
+#pragma GCC unroll 4
+    for (int k = 0; k < 4; ++k) {
+        const PixelVec share = kept[k] / total;
+#pragma GCC unroll 4
+        for (int c = 0; c < 4; ++c) {
+            if constexpr (F == PixelFormat::Bits32) {  // not even with weight 0: 0 x NaN is NaN
+                mixed[c] = takesPart[k] ? mixed[c] + share * tap[k].channel[c] : mixed[c];
+            } else {
+                // Stored channels are finite and not negative: a left-out texel's share, exactly 0,
+                // adds exactly nothing to a sum that is never -0.
+                mixed[c] += share * tap[k].channel[c];
+            }
+        }
+    }
+    transpose4(mixed);  // now a vector per sample
+#pragma GCC unroll 4
+    for (int l = 0; l < 4; ++l) {
+        if (!mixes[l]) continue;
+        sum += mixed[l];
+        ++n;
+    }
 }
