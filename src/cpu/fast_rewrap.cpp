@@ -16,6 +16,7 @@ namespace {
 constexpr float kFarAway = 1e10f;
 constexpr int32_t kMaxScreenCoordinate = 5000;
 constexpr float kMaxEdgePixels = 8000.0f;
+constexpr int kSamplesPerSide = 2;  // a 2 x 2 grid of samples in every pixel
 
 // A vertex as every triangle using it sees it, worked out once per frame.
 struct RewrapVertex {
@@ -65,7 +66,7 @@ RewrapVertex prepareVertex(const MeshVertex& v, const FrameVertexSetup& f) {
 
 // Everything that decides whether and where a triangle is drawn; false when it is dropped.
 bool prepareTriangle(const MeshTriangle& tri, size_t vertexCount, const std::vector<RewrapVertex>& prepared,
-                     int outW, int outH, RewrapTriangle& out, RowSpan& rows) {
+                     int outW, int outH, double reach, RewrapTriangle& out, RowSpan& rows) {
     if (tri.v0 >= vertexCount || tri.v1 >= vertexCount || tri.v2 >= vertexCount) return false;
     const RewrapVertex* c[3] = {&prepared[tri.v0], &prepared[tri.v1], &prepared[tri.v2]};
     for (const RewrapVertex* k : c)
@@ -90,13 +91,23 @@ bool prepareTriangle(const MeshTriangle& tri, size_t vertexCount, const std::vec
     out.c[1] = c[1];
     out.c[2] = c[2];
     out.weights = TriangleWeights(c[0]->sx, c[0]->sy, c[1]->sx, c[1]->sy, c[2]->sx, c[2]->sy, d);
-    out.columns = sampleColumns(c[0]->sx, c[0]->sy, c[1]->sx, c[1]->sy, c[2]->sx, c[2]->sy, d);
+    out.columns = sampleColumns(c[0]->sx, c[0]->sy, c[1]->sx, c[1]->sy, c[2]->sx, c[2]->sy, d, reach);
     return true;
 }
 
 // Output row y of an ordinary mesh; a head scan's image is turned by 180 degrees.
 inline int destinationRow(int y, int outH, bool headcase) {
     return headcase ? outH - 1 - y : y;
+}
+
+// The smallest distance of the covered samples, leaving out NaN; kFarAway when none is left. Of a
+// +0 and a -0 either may come out: depths are only compared, where the two are equal.
+inline float nearestDistance(PixelVec distance, LaneMask covered) {
+    PixelVec m = (covered & (distance == distance)) ? distance : PixelVec{} + kFarAway;
+    const auto lower = [](PixelVec a, PixelVec b) { return b < a ? b : a; };
+    m = lower(m, __builtin_shufflevector(m, m, 1, 0, 3, 2));
+    m = lower(m, __builtin_shufflevector(m, m, 2, 3, 0, 1));
+    return m[0];
 }
 
 // sum / n, 0 for no samples. Halving and quartering are exact, so only thirds need the divider.
@@ -159,9 +170,7 @@ void drawBand(PF_EffectWorld& output, const PF_EffectWorld& texture,
                     samples.used;
                 if (!anyLane(inside)) continue;
                 const PixelVec distance = w0 * c0.depth + w1 * c1.depth + w2 * c2.depth;
-                float nearest = kFarAway;
-                for (int l = 0; l < 4; ++l)
-                    if (inside[l]) nearest = std::min(nearest, distance[l]);
+                const float nearest = nearestDistance(distance, inside);
                 // The nearest covered surface owns the pixel even where its texels are empty: it
                 // then stays transparent rather than showing a farther surface through.
                 const int dx = headcase ? outW - 1 - x : x;
@@ -206,7 +215,7 @@ template <PixelFormat Tex, PixelFormat Out>
 void drawTriangles(PF_EffectWorld& output, const PF_EffectWorld& texture,
                    const std::vector<RewrapTriangle>& triangles, const std::vector<RowSpan>& rows,
                    bool headcase) {
-    const SampleGroup samples = sampleGroups(2).front();
+    const SampleGroup samples = sampleGroups(kSamplesPerSide).front();
     drawInRowBands(output.height, rows, [&](RowBand band, const std::vector<uint32_t>& inBand) {
         drawBand<Tex, Out>(output, texture, triangles, rows, samples, headcase, band, inBand);
     });
@@ -247,9 +256,11 @@ void renderUVRewrapped_fast(PF_EffectWorld* output, const PF_EffectWorld* textur
                          outputOriginY, mesh.geometryPath);
     const std::vector<RewrapVertex> vertices =
         prepareFrameVertices<RewrapVertex>(mesh.vertices, frame, prepareVertex);
+    const double reach = sampleReach(kSamplesPerSide);
     const BandTriangles<RewrapTriangle> drawn = prepareBandTriangles<RewrapTriangle>(
         mesh.triangles, [&](const MeshTriangle& tri, RewrapTriangle& t, RowSpan& span) {
-            return prepareTriangle(tri, vertices.size(), vertices, output->width, output->height, t, span);
+            return prepareTriangle(tri, vertices.size(), vertices, output->width, output->height, reach, t,
+                                   span);
         });
 
     switch (texFormat) {

@@ -57,7 +57,7 @@ UnwrapVertex prepareVertex(const MeshVertex& v, const FrameVertexSetup& f) {
 // Everything that decides whether and where a triangle is drawn; false when it is dropped.
 bool prepareTriangle(const MeshTriangle& tri, const AlembicMesh& mesh,
                      const std::vector<UnwrapVertex>& prepared, float maxRenderDistance,
-                     float farGeometryThreshold, int32_t extremeLimit, int outW, int outH,
+                     float farGeometryThreshold, int32_t extremeLimit, int outW, int outH, double reach,
                      UnwrapTriangle& out, RowSpan& rows) {
     const size_t vertexCount = mesh.vertices.size();
     if (tri.v0 >= vertexCount || tri.v1 >= vertexCount || tri.v2 >= vertexCount) return false;
@@ -90,7 +90,7 @@ bool prepareTriangle(const MeshTriangle& tri, const AlembicMesh& mesh,
     out.c[1] = c[1];
     out.c[2] = c[2];
     out.weights = TriangleWeights(c[0]->ux, c[0]->uy, c[1]->ux, c[1]->uy, c[2]->ux, c[2]->uy, d);
-    out.columns = sampleColumns(c[0]->ux, c[0]->uy, c[1]->ux, c[1]->uy, c[2]->ux, c[2]->uy, d);
+    out.columns = sampleColumns(c[0]->ux, c[0]->uy, c[1]->ux, c[1]->uy, c[2]->ux, c[2]->uy, d, reach);
     return true;
 }
 
@@ -181,10 +181,11 @@ void renderUVUnwrapped_fast(PF_EffectWorld* output, const PF_EffectWorld* input,
     const std::vector<UnwrapVertex> vertices =
         prepareFrameVertices<UnwrapVertex>(mesh.vertices, frame, prepareVertex);
     const int32_t extremeLimit = truncToInt(extremeCoordThreshold);
+    const double reach = sampleReach(supersampling);
     const BandTriangles<UnwrapTriangle> drawn = prepareBandTriangles<UnwrapTriangle>(
         mesh.triangles, [&](const MeshTriangle& tri, UnwrapTriangle& t, RowSpan& span) {
             return prepareTriangle(tri, mesh, vertices, maxRenderDistance, farGeometryThreshold, extremeLimit,
-                                   output->width, output->height, t, span);
+                                   output->width, output->height, reach, t, span);
         });
 
     switch (format) {

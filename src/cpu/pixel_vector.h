@@ -18,9 +18,15 @@
 using PixelVec = float __attribute__((vector_size(16)));
 using LaneMask = int32_t __attribute__((vector_size(16)));  // what comparing two PixelVecs gives
 
+#if defined(__SSE2__)
+inline bool anyLane(LaneMask m) {
+    return _mm_movemask_ps(reinterpret_cast<__m128>(m)) != 0;  // masks are all ones or all zeros
+}
+#else
 inline bool anyLane(LaneMask m) {
     return (m[0] | m[1] | m[2] | m[3]) != 0;
 }
+#endif
 
 #if defined(__SSE2__)
 // Sixteen stored bytes (four 8-bit pixels) as four pixels. channelToFloat divides by 255 in float;

@@ -22,17 +22,24 @@ inline BilinearTaps4 bilinearTaps4(PixelVec f, int size) {
     f = f >= -1.0f ? f : low;  // also NaN
     f = f > high ? high : f;
     // Floor: truncation, one less where that went up (f < 0). Exact for |f| <= kMaxLaneSamplingSize.
-    LaneMask i = __builtin_convertvector(f, LaneMask);
-    PixelVec fl = __builtin_convertvector(i, PixelVec);
-    const LaneMask up = fl > f;
-    i += up;  // true lanes are -1
-    fl = __builtin_convertvector(i, PixelVec);
-    const LaneMask last = LaneMask{} + (size - 1);
+    PixelVec fl = __builtin_convertvector(__builtin_convertvector(f, LaneMask), PixelVec);
+    fl = fl > f ? fl - 1.0f : fl;
     BilinearTaps4 taps;
     taps.t = f - fl;
-    taps.i0 = i < 0 ? LaneMask{} : (i > last ? last : i);
-    const LaneMask next = i + 1;
-    taps.i1 = next < 0 ? LaneMask{} : (next > last ? last : next);
+    // The indices are clamped while still whole floats (fl + 1 is exact there), then converted.
+    const PixelVec zero{}, last = PixelVec{} + static_cast<float>(size - 1);
+    const auto clamped = [&](PixelVec v) {
+#if defined(__SSE2__)
+        v = reinterpret_cast<PixelVec>(_mm_min_ps(_mm_max_ps(reinterpret_cast<__m128>(v), reinterpret_cast<__m128>(zero)),
+                                                  reinterpret_cast<__m128>(last)));
+#else
+        v = v < zero ? zero : v;
+        v = v > last ? last : v;
+#endif
+        return __builtin_convertvector(v, LaneMask);
+    };
+    taps.i0 = clamped(fl);
+    taps.i1 = clamped(fl + 1.0f);
     return taps;
 }
 

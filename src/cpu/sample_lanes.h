@@ -33,6 +33,15 @@ inline std::vector<SampleGroup> sampleGroups(int perSide) {
     return groups;
 }
 
+// How far the samples of sampleGroups(perSide) lie from their pixel's centre, at most.
+inline double sampleReach(int perSide) {
+    double reach = 0;
+    for (const SampleGroup& g : sampleGroups(perSide))
+        for (int l = 0; l < 4; ++l)
+            if (g.used[l]) reach = std::max(reach, std::hypot(g.dx[l] - 0.5, g.dy[l] - 0.5));
+    return reach;
+}
+
 // Barycentric weights in a triangle with corners (x0, y0), (x1, y1), (x2, y2) and doubled signed
 // area d (as the plain renderers compute it).
 struct TriangleWeights {
@@ -56,14 +65,16 @@ struct TriangleWeights {
 };
 
 // The columns of each row worth testing for a triangle with corners (x0, y0) ... (x2, y2) and
-// doubled signed area d as TriangleWeights sees them: every pixel with a sample the float test
+// doubled signed area d as TriangleWeights sees them, for samples within `reach` of their pixel's
+// centre (sampleReach): every pixel with a sample the float test
 // above may accept. That test can accept a sample slightly outside the exact triangle; the margin
 // bounds how far, generously: the weights' numerators and d carry a few roundings each, relative
 // to |corner differences| x |distance to a corner|, w2 = 1 - w0 - w1 adds both errors, a weight's
 // error becomes a distance across its edge through |d| / edge length, and at a sharp corner the
 // widened edges meet up to (edge length)^2 / |d| farther out. Where that bound is not small (slivers,
 // far-off corners) the whole bounding box is walked.
-inline TriangleColumns sampleColumns(float x0, float y0, float x1, float y1, float x2, float y2, float d) {
+inline TriangleColumns sampleColumns(float x0, float y0, float x1, float y1, float x2, float y2, float d,
+                                     double reach) {
     const double x[3] = {x0, x1, x2}, y[3] = {y0, y1, y2};
     constexpr double kEpsilon = 0x1p-24;  // relative rounding of one float operation
     double shortest = INFINITY, longest = 0, largest = 0;
@@ -76,13 +87,14 @@ inline TriangleColumns sampleColumns(float x0, float y0, float x1, float y1, flo
     }
     const double area = std::abs(static_cast<double>(d));
     const double areaError = 16 * kEpsilon * longest * longest / area;  // relative error of d
-    const double reach = std::hypot(std::max({x0, x1, x2}) - std::min({x0, x1, x2}),
-                                    std::max({y0, y1, y2}) - std::min({y0, y1, y2})) + 4;
-    const double weightError = 2 * (longest * reach / area) * (1.2 * areaError + 13 * kEpsilon) + 2 * kEpsilon;
+    const double boxDiagonal = std::hypot(std::max({x0, x1, x2}) - std::min({x0, x1, x2}),
+                                          std::max({y0, y1, y2}) - std::min({y0, y1, y2})) +
+                               4;
+    const double weightError =
+        2 * (longest * boxDiagonal / area) * (1.2 * areaError + 13 * kEpsilon) + 2 * kEpsilon;
     const double outside = weightError * area / shortest * 2 * longest * longest / area;
-    // A sample lies within half a pixel's diagonal of its pixel's centre; sample positions round
-    // by up to an ulp of the coordinates.
-    const double margin = 0.7072 + 4 * std::sqrt(2.0) * outside + 4 * kEpsilon * largest;
+    // Sample positions round by up to an ulp of the coordinates.
+    const double margin = reach + 1e-4 + 4 * std::sqrt(2.0) * outside + 4 * kEpsilon * largest;
     const bool trusted = shortest > 0 && areaError <= 0.125 && margin <= 2;  // false also for NaN
     return TriangleColumns(x, y, trusted ? margin : INFINITY);
 }
