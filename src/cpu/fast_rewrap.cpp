@@ -1,6 +1,7 @@
 #include "cpu/fast_rewrap.h"
 
 #include <algorithm>
+#include <memory>
 #include <vector>
 
 #include "cpu/frame_vertices.h"
@@ -100,32 +101,6 @@ inline int destinationRow(int y, int outH, bool headcase) {
     return headcase ? outH - 1 - y : y;
 }
 
-// The smallest distance of the covered samples, leaving out NaN; kFarAway when none is left. Of a
-// +0 and a -0 either may come out: depths are only compared, where the two are equal.
-inline float nearestDistance(PixelVec distance, LaneMask covered) {
-    PixelVec m = (covered & (distance == distance)) ? distance : PixelVec{} + kFarAway;
-    const auto lower = [](PixelVec a, PixelVec b) { return b < a ? b : a; };
-    m = lower(m, __builtin_shufflevector(m, m, 1, 0, 3, 2));
-    m = lower(m, __builtin_shufflevector(m, m, 2, 3, 0, 1));
-    return m[0];
-}
-
-// sum / n, 0 for no samples. Halving and quartering are exact, so only thirds need the divider.
-inline PixelVec meanOf(PixelVec sum, int n) {
-    switch (n) {
-        case 0:
-            return PixelVec{0, 0, 0, 0};
-        case 1:
-            return sum;
-        case 2:
-            return sum * 0.5f;
-        case 4:
-            return sum * 0.25f;
-        default:
-            return sum / static_cast<float>(n);
-    }
-}
-
 // A pixel of a triangle's row that the triangle now owns (covered, nearest so far), waiting for
 // its texels.
 struct OwnedPixel {
@@ -147,7 +122,8 @@ void drawBand(PF_EffectWorld& output, const PF_EffectWorld& texture,
                              kFarAway);
     // A row is done in two passes: first which pixels the triangle wins and where their texels
     // are, then the texels. Each pass is a short chain per pixel, so the processor overlaps pixels.
-    std::vector<OwnedPixel> owned(static_cast<size_t>(outW));
+    const std::unique_ptr<OwnedPixel[]> owned(
+        new OwnedPixel[static_cast<size_t>(outW)]);  // filled row by row
 
     for (const uint32_t index : inBand) {
         const RewrapTriangle& t = triangles[index];
@@ -170,7 +146,7 @@ void drawBand(PF_EffectWorld& output, const PF_EffectWorld& texture,
                     samples.used;
                 if (!anyLane(inside)) continue;
                 const PixelVec distance = w0 * c0.depth + w1 * c1.depth + w2 * c2.depth;
-                const float nearest = nearestDistance(distance, inside);
+                const float nearest = nearestDistance(distance, inside, kFarAway);
                 // The nearest covered surface owns the pixel even where its texels are empty: it
                 // then stays transparent rather than showing a farther surface through.
                 const int dx = headcase ? outW - 1 - x : x;

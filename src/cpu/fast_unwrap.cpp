@@ -1,6 +1,7 @@
 #include "cpu/fast_unwrap.h"
 
 #include <algorithm>
+#include <memory>
 #include <vector>
 
 #include "cpu/frame_vertices.h"
@@ -94,6 +95,65 @@ bool prepareTriangle(const MeshTriangle& tri, const AlembicMesh& mesh,
     return true;
 }
 
+// A pixel of a triangle's row that the triangle now owns (covered, nearest so far), waiting for
+// its footage.
+struct OwnedPixel {
+    BilinearTaps4 tx, ty;
+    LaneMask inside;
+    int covered;  // samples inside
+    std::byte* destination;
+};
+
+// The rows of one band with a single group of samples per pixel (up to 2 x 2). Each row is done in
+// two passes: first which pixels the triangle wins and where their footage lies, then the footage.
+// Each pass is a short chain per pixel, so the processor overlaps pixels.
+template <PixelFormat F>
+void drawRowsOneGroup(PF_EffectWorld& output, const PF_EffectWorld* input, const UnwrapTriangle& t, int top,
+                      int end, const SampleGroup& g, RowBand band, float* depth, OwnedPixel* owned) {
+    const int outW = output.width;
+    const UnwrapVertex& c0 = *t.c[0];
+    const UnwrapVertex& c1 = *t.c[1];
+    const UnwrapVertex& c2 = *t.c[2];
+    for (int y = top; y < end; ++y) {
+        const float fy = static_cast<float>(y);
+        float* depthRow = depth + static_cast<size_t>(y - band.top) * static_cast<size_t>(outW);
+        std::byte* outputRow = pixelAddress(output, F, 0, y);
+        int first = t.minX, last = t.maxX;
+        if (!t.columns.narrow(y + 0.5, first, last)) continue;
+        size_t count = 0;
+        for (int x = first; x <= last; ++x) {
+            PixelVec w0, w1, w2;
+            const LaneMask inside =
+                t.weights.at(static_cast<float>(x) + g.dx, fy + g.dy, w0, w1, w2) & g.used;
+            if (!anyLane(inside)) continue;
+            const PixelVec distance = w0 * c0.distance + w1 * c1.distance + w2 * c2.distance;
+            const float nearest = nearestDistance(distance, inside, kFarAway);
+            float& stored = depthRow[x];
+            if (!(stored > nearest)) continue;  // on equal distance the first triangle keeps it
+            stored = nearest;
+            OwnedPixel& p = owned[count++];
+            if (input != nullptr) {
+                p.tx = bilinearTaps4(
+                    static_cast<float>(input->width) * (w0 * c0.a + w1 * c1.a + w2 * c2.a) - 0.5f,
+                    input->width);
+                p.ty = bilinearTaps4(
+                    static_cast<float>(input->height) * (w0 * c0.b + w1 * c1.b + w2 * c2.b) - 0.5f,
+                    input->height);
+            }
+            p.inside = inside;
+            p.covered = laneCount(inside);
+            p.destination = outputRow + static_cast<ptrdiff_t>(x) * bytesPerPixel(F);
+        }
+        for (size_t i = 0; i < count; ++i) {
+            const OwnedPixel& p = owned[i];
+            const PixelVec sum =
+                input != nullptr ? addBilinearSamples<F>(*input, p.tx, p.ty, p.inside, PixelVec{0, 0, 0, 0})
+                                 : PixelVec{0, 0, 0, 0};
+            storePixel<F>(p.destination, meanOf(sum, p.covered));
+        }
+    }
+}
+
 template <PixelFormat F>
 void drawBand(PF_EffectWorld& output, const PF_EffectWorld* input,
               const std::vector<UnwrapTriangle>& triangles, const std::vector<RowSpan>& rows,
@@ -103,14 +163,21 @@ void drawBand(PF_EffectWorld& output, const PF_EffectWorld* input,
     for (int y = band.top; y < band.bottom; ++y) std::memset(pixelAddress(output, F, 0, y), 0, rowLength);
     std::vector<float> depth(static_cast<size_t>(outW) * static_cast<size_t>(band.bottom - band.top),
                              kFarAway);
+    const std::unique_ptr<OwnedPixel[]> owned(groups.size() == 1 ? new OwnedPixel[static_cast<size_t>(outW)]
+                                                                 : nullptr);
 
     for (const uint32_t index : inBand) {
         const UnwrapTriangle& t = triangles[index];
+        const int top = std::max(rows[index].top, band.top);
+        const int yEnd = std::min(rows[index].bottom + 1, band.bottom);
+        if (owned) {
+            drawRowsOneGroup<F>(output, input, t, top, yEnd, groups.front(), band, depth.data(), owned.get());
+            continue;
+        }
         const UnwrapVertex& c0 = *t.c[0];
         const UnwrapVertex& c1 = *t.c[1];
         const UnwrapVertex& c2 = *t.c[2];
-        const int yEnd = std::min(rows[index].bottom + 1, band.bottom);
-        for (int y = std::max(rows[index].top, band.top); y < yEnd; ++y) {
+        for (int y = top; y < yEnd; ++y) {
             const float fy = static_cast<float>(y);
             float* depthRow = depth.data() + static_cast<size_t>(y - band.top) * static_cast<size_t>(outW);
             int first = t.minX, last = t.maxX;
@@ -137,7 +204,7 @@ void drawBand(PF_EffectWorld& output, const PF_EffectWorld* input,
                 float& stored = depthRow[x];
                 if (n > 0 && stored > nearest) {  // on equal distance the first triangle keeps it
                     stored = nearest;
-                    storePixel<F>(pixelAddress(output, F, x, y), sum / static_cast<float>(n));
+                    storePixel<F>(pixelAddress(output, F, x, y), meanOf(sum, n));
                 }
             }
         }

@@ -18,13 +18,21 @@
 using PixelVec = float __attribute__((vector_size(16)));
 using LaneMask = int32_t __attribute__((vector_size(16)));  // what comparing two PixelVecs gives
 
+// Of a mask whose lanes are all ones or all zeros (what comparisons give): whether any lane is set,
+// and how many are.
 #if defined(__SSE2__)
 inline bool anyLane(LaneMask m) {
-    return _mm_movemask_ps(reinterpret_cast<__m128>(m)) != 0;  // masks are all ones or all zeros
+    return _mm_movemask_ps(reinterpret_cast<__m128>(m)) != 0;
+}
+inline int laneCount(LaneMask m) {
+    return __builtin_popcount(static_cast<unsigned>(_mm_movemask_ps(reinterpret_cast<__m128>(m))));
 }
 #else
 inline bool anyLane(LaneMask m) {
     return (m[0] | m[1] | m[2] | m[3]) != 0;
+}
+inline int laneCount(LaneMask m) {
+    return (m[0] != 0) + (m[1] != 0) + (m[2] != 0) + (m[3] != 0);
 }
 #endif
 
@@ -57,7 +65,8 @@ inline PixelVec loadPixel(const std::byte* p) {
 #else
         uint8_t c[4];
         std::memcpy(c, p, sizeof c);
-        return PixelVec{channelToFloat(c[0]), channelToFloat(c[1]), channelToFloat(c[2]), channelToFloat(c[3])};
+        return PixelVec{channelToFloat(c[0]), channelToFloat(c[1]), channelToFloat(c[2]),
+                        channelToFloat(c[3])};
 #endif
     } else if constexpr (F == PixelFormat::Bits16) {
         uint16_t c[4];

@@ -30,8 +30,9 @@ inline BilinearTaps4 bilinearTaps4(PixelVec f, int size) {
     const PixelVec zero{}, last = PixelVec{} + static_cast<float>(size - 1);
     const auto clamped = [&](PixelVec v) {
 #if defined(__SSE2__)
-        v = reinterpret_cast<PixelVec>(_mm_min_ps(_mm_max_ps(reinterpret_cast<__m128>(v), reinterpret_cast<__m128>(zero)),
-                                                  reinterpret_cast<__m128>(last)));
+        v = reinterpret_cast<PixelVec>(
+            _mm_min_ps(_mm_max_ps(reinterpret_cast<__m128>(v), reinterpret_cast<__m128>(zero)),
+                       reinterpret_cast<__m128>(last)));
 #else
         v = v < zero ? zero : v;
         v = v > last ? last : v;
@@ -43,13 +44,11 @@ inline BilinearTaps4 bilinearTaps4(PixelVec f, int size) {
     return taps;
 }
 
-// `sum` with the plain bilinear read at normalised (u, v) of every lane in `lanes` added, lane by
-// lane in order. Outside the image the edge texels repeat.
+// `sum` with the plain bilinear reads at taps (tx, ty) of every lane in `lanes` added, lane by lane
+// in order.
 template <PixelFormat F>
-inline PixelVec addBilinearSamples(const PF_EffectWorld& world, PixelVec u, PixelVec v, LaneMask lanes,
-                                   PixelVec sum) {
-    const BilinearTaps4 tx = bilinearTaps4(static_cast<float>(world.width) * u - 0.5f, world.width);
-    const BilinearTaps4 ty = bilinearTaps4(static_cast<float>(world.height) * v - 0.5f, world.height);
+inline PixelVec addBilinearSamples(const PF_EffectWorld& world, const BilinearTaps4& tx,
+                                   const BilinearTaps4& ty, LaneMask lanes, PixelVec sum) {
     const PixelVec w00 = (1.0f - tx.t) * (1.0f - ty.t), w10 = tx.t * (1.0f - ty.t);
     const PixelVec w01 = (1.0f - tx.t) * ty.t, w11 = tx.t * ty.t;
     for (int l = 0; l < 4; ++l) {
@@ -63,6 +62,15 @@ inline PixelVec addBilinearSamples(const PF_EffectWorld& world, PixelVec u, Pixe
         sum += w00[l] * texel[0] + w10[l] * texel[1] + w01[l] * texel[2] + w11[l] * texel[3];
     }
     return sum;
+}
+
+// The same at normalised (u, v) of every lane. Outside the image the edge texels repeat.
+template <PixelFormat F>
+inline PixelVec addBilinearSamples(const PF_EffectWorld& world, PixelVec u, PixelVec v, LaneMask lanes,
+                                   PixelVec sum) {
+    return addBilinearSamples<F>(
+        world, bilinearTaps4(static_cast<float>(world.width) * u - 0.5f, world.width),
+        bilinearTaps4(static_cast<float>(world.height) * v - 0.5f, world.height), lanes, sum);
 }
 
 // Rows become columns: out[i][j] = in[j][i].

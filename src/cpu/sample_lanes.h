@@ -42,6 +42,34 @@ inline double sampleReach(int perSide) {
     return reach;
 }
 
+// The smallest distance of the covered samples leaving out NaN, `none` when none is left: the plain
+// renderers' running std::min. Of a +0 and a -0 either may come out: depths are only compared,
+// where the two are equal.
+inline float nearestDistance(PixelVec distance, LaneMask covered, float none) {
+    PixelVec m = (covered & (distance == distance)) ? distance : PixelVec{} + none;
+    const auto lower = [](PixelVec a, PixelVec b) { return b < a ? b : a; };
+    m = lower(m, __builtin_shufflevector(m, m, 1, 0, 3, 2));
+    m = lower(m, __builtin_shufflevector(m, m, 2, 3, 0, 1));
+    return m[0];
+}
+
+// sum / n, 0 for no samples. Halving and quartering are exact, so only other counts need the
+// divider.
+inline PixelVec meanOf(PixelVec sum, int n) {
+    switch (n) {
+        case 0:
+            return PixelVec{0, 0, 0, 0};
+        case 1:
+            return sum;
+        case 2:
+            return sum * 0.5f;
+        case 4:
+            return sum * 0.25f;
+        default:
+            return sum / static_cast<float>(n);
+    }
+}
+
 // Barycentric weights in a triangle with corners (x0, y0), (x1, y1), (x2, y2) and doubled signed
 // area d (as the plain renderers compute it).
 struct TriangleWeights {
