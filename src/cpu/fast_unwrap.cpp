@@ -144,12 +144,25 @@ void drawRowsOneGroup(PF_EffectWorld& output, const PF_EffectWorld* input, const
             p.covered = laneCount(inside);
             p.destination = outputRow + static_cast<ptrdiff_t>(x) * bytesPerPixel(F);
         }
-        for (size_t i = 0; i < count; ++i) {
+        if (input == nullptr) {
+            for (size_t i = 0; i < count; ++i) storePixel<F>(owned[i].destination, PixelVec{0, 0, 0, 0});
+            continue;
+        }
+        // Two pixels at a time, so that their reads overlap.
+        size_t i = 0;
+        for (; i + 1 < count; i += 2) {
             const OwnedPixel& p = owned[i];
-            const PixelVec sum =
-                input != nullptr ? addBilinearSamples<F>(*input, p.tx, p.ty, p.inside, PixelVec{0, 0, 0, 0})
-                                 : PixelVec{0, 0, 0, 0};
-            storePixel<F>(p.destination, meanOf(sum, p.covered));
+            const OwnedPixel& q = owned[i + 1];
+            const PixelVec sumP = addBilinearSamples<F>(*input, p.tx, p.ty, p.inside, PixelVec{0, 0, 0, 0});
+            const PixelVec sumQ = addBilinearSamples<F>(*input, q.tx, q.ty, q.inside, PixelVec{0, 0, 0, 0});
+            storePixel<F>(p.destination, meanOf(sumP, p.covered));
+            storePixel<F>(q.destination, meanOf(sumQ, q.covered));
+        }
+        if (i < count) {
+            const OwnedPixel& p = owned[i];
+            storePixel<F>(
+                p.destination,
+                meanOf(addBilinearSamples<F>(*input, p.tx, p.ty, p.inside, PixelVec{0, 0, 0, 0}), p.covered));
         }
     }
 }
