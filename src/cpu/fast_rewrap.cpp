@@ -122,8 +122,13 @@ void drawBand(PF_EffectWorld& output, const PF_EffectWorld& texture,
                              kFarAway);
     // A row is done in two passes: first which pixels the triangle wins and where their texels
     // are, then the texels. Each pass is a short chain per pixel, so the processor overlaps pixels.
-    const std::unique_ptr<OwnedPixel[]> owned(
-        new OwnedPixel[static_cast<size_t>(outW)]);  // filled row by row
+    const std::unique_ptr<OwnedPixel[]> owned(new OwnedPixel[static_cast<size_t>(outW)]);
+    const auto colour = [&](const OwnedPixel& p) {
+        PixelVec sum{0, 0, 0, 0};
+        int n = 0;  // covered samples with texels
+        addSmartSamples<Tex>(texture, p.tx, p.ty, p.inside, sum, n);
+        return meanOf(sum, n);
+    };
 
     for (const uint32_t index : inBand) {
         const RewrapTriangle& t = triangles[index];
@@ -133,7 +138,7 @@ void drawBand(PF_EffectWorld& output, const PF_EffectWorld& texture,
         const int yEnd = std::min(rows[index].bottom + 1, band.bottom);
         for (int y = std::max(rows[index].top, band.top); y < yEnd; ++y) {
             const float fy = static_cast<float>(y);
-            std::byte* destinationRow = pixelAddress(output, Out, 0, ::destinationRow(y, outH, headcase));
+            std::byte* outputRow = pixelAddress(output, Out, 0, destinationRow(y, outH, headcase));
             // Depth is kept per drawn row, so a turned head scan still finds its own pixels.
             float* depthRow = depth.data() + static_cast<size_t>(y - band.top) * static_cast<size_t>(outW);
             int first = t.minX, last = t.maxX;
@@ -163,26 +168,16 @@ void drawBand(PF_EffectWorld& output, const PF_EffectWorld& texture,
                 p.tx = bilinearTaps4(texW * U - 0.5f, texture.width);
                 p.ty = bilinearTaps4(texH * V - 0.5f, texture.height);
                 p.inside = inside;
-                p.destination = destinationRow + static_cast<ptrdiff_t>(dx) * bytesPerPixel(Out);
+                p.destination = outputRow + static_cast<ptrdiff_t>(dx) * bytesPerPixel(Out);
             }
+            // Two pixels at a time, so that their reads overlap.
             size_t i = 0;
             for (; i + 1 < count; i += 2) {
-                const OwnedPixel& p = owned[i];
-                const OwnedPixel& q = owned[i + 1];
-                PixelVec sum{0, 0, 0, 0}, sumQ{0, 0, 0, 0};
-                int n = 0, nQ = 0;  // covered samples with texels
-                addSmartSamples<Tex>(texture, p.tx, p.ty, p.inside, sum, n);
-                addSmartSamples<Tex>(texture, q.tx, q.ty, q.inside, sumQ, nQ);
-                storePixel<Out>(p.destination, meanOf(sum, n));
-                storePixel<Out>(q.destination, meanOf(sumQ, nQ));
+                const PixelVec first = colour(owned[i]), second = colour(owned[i + 1]);
+                storePixel<Out>(owned[i].destination, first);
+                storePixel<Out>(owned[i + 1].destination, second);
             }
-            for (; i < count; ++i) {
-                const OwnedPixel& p = owned[i];
-                PixelVec sum{0, 0, 0, 0};
-                int n = 0;  // covered samples with texels
-                addSmartSamples<Tex>(texture, p.tx, p.ty, p.inside, sum, n);
-                storePixel<Out>(p.destination, meanOf(sum, n));
-            }
+            if (i < count) storePixel<Out>(owned[i].destination, colour(owned[i]));
         }
     }
 }

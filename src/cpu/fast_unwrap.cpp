@@ -148,22 +148,18 @@ void drawRowsOneGroup(PF_EffectWorld& output, const PF_EffectWorld* input, const
             for (size_t i = 0; i < count; ++i) storePixel<F>(owned[i].destination, PixelVec{0, 0, 0, 0});
             continue;
         }
+        const auto colour = [&](const OwnedPixel& p) {
+            return meanOf(addBilinearSamples<F>(*input, p.tx, p.ty, p.inside, PixelVec{0, 0, 0, 0}),
+                          p.covered);
+        };
         // Two pixels at a time, so that their reads overlap.
         size_t i = 0;
         for (; i + 1 < count; i += 2) {
-            const OwnedPixel& p = owned[i];
-            const OwnedPixel& q = owned[i + 1];
-            const PixelVec sumP = addBilinearSamples<F>(*input, p.tx, p.ty, p.inside, PixelVec{0, 0, 0, 0});
-            const PixelVec sumQ = addBilinearSamples<F>(*input, q.tx, q.ty, q.inside, PixelVec{0, 0, 0, 0});
-            storePixel<F>(p.destination, meanOf(sumP, p.covered));
-            storePixel<F>(q.destination, meanOf(sumQ, q.covered));
+            const PixelVec first = colour(owned[i]), second = colour(owned[i + 1]);
+            storePixel<F>(owned[i].destination, first);
+            storePixel<F>(owned[i + 1].destination, second);
         }
-        if (i < count) {
-            const OwnedPixel& p = owned[i];
-            storePixel<F>(
-                p.destination,
-                meanOf(addBilinearSamples<F>(*input, p.tx, p.ty, p.inside, PixelVec{0, 0, 0, 0}), p.covered));
-        }
+        if (i < count) storePixel<F>(owned[i].destination, colour(owned[i]));
     }
 }
 
