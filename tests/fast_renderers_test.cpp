@@ -13,6 +13,7 @@
 #include "cpu/fast_rewrap.h"
 #include "cpu/fast_unwrap.h"
 #include "cpu/pixel_vector.h"
+#include "cpu/pixel_vector_sampling.h"
 #include "cpu/rewrap.h"
 #include "cpu/unwrap.h"
 #include "render/frame_camera.h"
@@ -138,6 +139,25 @@ TEST(FastRenderers, ReadEveryEightBitValueAsThePlainReader) {
         const PixelVec read = loadPixel<PixelFormat::Bits8>(reinterpret_cast<const std::byte*>(stored));
         for (int c = 0; c < 4; ++c) EXPECT_EQ(read[c], channelToFloat(stored[c])) << v;
     }
+}
+
+TEST(FastRenderers, TellBlackEightBitTexelsAsThePlainSampler) {
+    // Row k holds every value of channel k (red, green, blue), the other two 0 and alpha full.
+    TestWorld texels(256, 3, PixelFormat::Bits8);
+    for (int y = 0; y < 3; ++y)
+        for (int x = 0; x < 256; ++x) {
+            uint8_t stored[4] = {255, 0, 0, 0};
+            stored[1 + y] = static_cast<uint8_t>(x);
+            std::memcpy(pixelAddress(texels.world(), PixelFormat::Bits8, x, y), stored, sizeof stored);
+        }
+    for (int y = 0; y < 3; ++y)
+        for (int x = 0; x < 256; x += 4) {
+            const TapChannels tap =
+                loadTap<PixelFormat::Bits8>(texels.world(), LaneMask{x, x + 1, x + 2, x + 3}, LaneMask{} + y);
+            for (int l = 0; l < 4; ++l)
+                EXPECT_EQ(tap.notBlack[l] != 0, channelToFloat(static_cast<uint8_t>(x + l)) > 0.01f)
+                    << "channel " << y << " value " << x + l;
+        }
 }
 
 TEST(FastRenderers, StoreEightBitValuesAsThePlainWriter) {

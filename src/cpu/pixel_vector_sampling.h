@@ -93,6 +93,7 @@ inline void transpose4(PixelVec v[4]) {
 // blue), a lane per sample.
 struct TapChannels {
     PixelVec channel[4];
+    LaneMask notBlack;  // red, green or blue above 0.01: the texel takes part in a smart read
 };
 
 // The texels at (x[l], y[l]) of the four lanes, all inside the image.
@@ -118,12 +119,18 @@ template <PixelFormat F>
             reinterpret_cast<PixelVec>(_mm_cvtepi32_ps(_mm_and_si128(_mm_srli_epi32(packed, 16), byte))) /
             255.0f;
         tap.channel[3] = reinterpret_cast<PixelVec>(_mm_cvtepi32_ps(_mm_srli_epi32(packed, 24))) / 255.0f;
+        // On the stored bytes: c / 255 > 0.01 exactly when c >= 3. Red, green and blue are shifted
+        // down over alpha; what is left of each after taking 2 away is nonzero when it was >= 3.
+        const __m128i dark =
+            _mm_cmpeq_epi32(_mm_subs_epu8(_mm_srli_epi32(packed, 8), _mm_set1_epi8(2)), _mm_setzero_si128());
+        tap.notBlack = reinterpret_cast<LaneMask>(_mm_xor_si128(dark, _mm_set1_epi32(-1)));
         return tap;
     }
 #endif
 #pragma GCC unroll 4
     for (int l = 0; l < 4; ++l) tap.channel[l] = loadPixel<F>(texel[l]);
     transpose4(tap.channel);
+    tap.notBlack = (tap.channel[1] > 0.01f) | (tap.channel[2] > 0.01f) | (tap.channel[3] > 0.01f);
     return tap;
 }
 
@@ -144,8 +151,7 @@ template <PixelFormat F>
     PixelVec total{};
 #pragma GCC unroll 4
     for (int k = 0; k < 4; ++k) {
-        const TapChannels& t = tap[k];
-        takesPart[k] = (t.channel[1] > 0.01f) | (t.channel[2] > 0.01f) | (t.channel[3] > 0.01f);
+        takesPart[k] = tap[k].notBlack;
         kept[k] = takesPart[k] ? weight[k] : PixelVec{};
         total += kept[k];
     }
