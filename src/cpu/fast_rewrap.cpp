@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "cpu/frame_vertices.h"
+#include "cpu/owned_pixels.h"
 #include "cpu/pixel_vector_sampling.h"
 #include "cpu/rewrap.h"
 #include "cpu/row_bands.h"
@@ -121,7 +122,7 @@ void drawBand(PF_EffectWorld& output, const PF_EffectWorld& texture,
     std::vector<float> depth(static_cast<size_t>(outW) * static_cast<size_t>(band.bottom - band.top),
                              kFarAway);
     // A row is done in two passes: first which pixels the triangle wins and where their texels
-    // are, then the texels. Each pass is a short chain per pixel, so the processor overlaps pixels.
+    // are, then the texels.
     const std::unique_ptr<OwnedPixel[]> owned(new OwnedPixel[static_cast<size_t>(outW)]);
     const auto colour = [&](const OwnedPixel& p) {
         PixelVec sum{0, 0, 0, 0};
@@ -170,14 +171,7 @@ void drawBand(PF_EffectWorld& output, const PF_EffectWorld& texture,
                 p.inside = inside;
                 p.destination = outputRow + static_cast<ptrdiff_t>(dx) * bytesPerPixel(Out);
             }
-            // Two pixels at a time, so that their reads overlap.
-            size_t i = 0;
-            for (; i + 1 < count; i += 2) {
-                const PixelVec first = colour(owned[i]), second = colour(owned[i + 1]);
-                storePixel<Out>(owned[i].destination, first);
-                storePixel<Out>(owned[i + 1].destination, second);
-            }
-            if (i < count) storePixel<Out>(owned[i].destination, colour(owned[i]));
+            storeOwnedColours<Out>(owned.get(), count, colour);
         }
     }
 }

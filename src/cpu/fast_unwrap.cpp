@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "cpu/frame_vertices.h"
+#include "cpu/owned_pixels.h"
 #include "cpu/pixel_vector_sampling.h"
 #include "cpu/row_bands.h"
 #include "cpu/sample_lanes.h"
@@ -106,7 +107,6 @@ struct OwnedPixel {
 
 // The rows of one band with a single group of samples per pixel (up to 2 x 2). Each row is done in
 // two passes: first which pixels the triangle wins and where their footage lies, then the footage.
-// Each pass is a short chain per pixel, so the processor overlaps pixels.
 template <PixelFormat F>
 void drawRowsOneGroup(PF_EffectWorld& output, const PF_EffectWorld* input, const UnwrapTriangle& t, int top,
                       int end, const SampleGroup& g, RowBand band, float* depth, OwnedPixel* owned) {
@@ -145,21 +145,13 @@ void drawRowsOneGroup(PF_EffectWorld& output, const PF_EffectWorld* input, const
             p.destination = outputRow + static_cast<ptrdiff_t>(x) * bytesPerPixel(F);
         }
         if (input == nullptr) {
-            for (size_t i = 0; i < count; ++i) storePixel<F>(owned[i].destination, PixelVec{0, 0, 0, 0});
+            storeOwnedColours<F>(owned, count, [](const OwnedPixel&) { return PixelVec{0, 0, 0, 0}; });
             continue;
         }
-        const auto colour = [&](const OwnedPixel& p) {
+        storeOwnedColours<F>(owned, count, [&](const OwnedPixel& p) {
             return meanOf(addBilinearSamples<F>(*input, p.tx, p.ty, p.inside, PixelVec{0, 0, 0, 0}),
                           p.covered);
-        };
-        // Two pixels at a time, so that their reads overlap.
-        size_t i = 0;
-        for (; i + 1 < count; i += 2) {
-            const PixelVec first = colour(owned[i]), second = colour(owned[i + 1]);
-            storePixel<F>(owned[i].destination, first);
-            storePixel<F>(owned[i + 1].destination, second);
-        }
-        if (i < count) storePixel<F>(owned[i].destination, colour(owned[i]));
+        });
     }
 }
 

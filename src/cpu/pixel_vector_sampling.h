@@ -146,17 +146,15 @@ template <PixelFormat F>
                                 loadTap<F>(world, tx.i0, ty.i1), loadTap<F>(world, tx.i1, ty.i1)};
     const PixelVec weight[4] = {(1.0f - tx.t) * (1.0f - ty.t), tx.t * (1.0f - ty.t), (1.0f - tx.t) * ty.t,
                                 tx.t * ty.t};
-    LaneMask takesPart[4];
     PixelVec kept[4];
     PixelVec total{};
 #pragma GCC unroll 4
     for (int k = 0; k < 4; ++k) {
-        takesPart[k] = tap[k].notBlack;
-        kept[k] = takesPart[k] ? weight[k] : PixelVec{};
+        kept[k] = tap[k].notBlack ? weight[k] : PixelVec{};
         total += kept[k];
     }
     const LaneMask mixes =
-        lanes & (takesPart[0] | takesPart[1] | takesPart[2] | takesPart[3]) & (total > 0.0f);
+        lanes & (tap[0].notBlack | tap[1].notBlack | tap[2].notBlack | tap[3].notBlack) & (total > 0.0f);
     if (!anyLane(mixes)) return;
     PixelVec mixed[4] = {};  // a vector per channel
 #pragma GCC unroll 4
@@ -165,7 +163,7 @@ template <PixelFormat F>
 #pragma GCC unroll 4
         for (int c = 0; c < 4; ++c) {
             if constexpr (F == PixelFormat::Bits32) {  // not even with weight 0: 0 x NaN is NaN
-                mixed[c] = takesPart[k] ? mixed[c] + share * tap[k].channel[c] : mixed[c];
+                mixed[c] = tap[k].notBlack ? mixed[c] + share * tap[k].channel[c] : mixed[c];
             } else {
                 // Stored channels are finite and not negative: a left-out texel's share, exactly 0,
                 // adds exactly nothing to a sum that is never -0.
